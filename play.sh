@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds, and starts the game in build/ (beside its sound files).
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup.sh
+cd build
+exec ./stapelo

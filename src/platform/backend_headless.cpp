@@ -1,0 +1,143 @@
+// The headless backend: the Screen lives in memory only, time is virtual and advances only in
+// sleepFor, and keys come from a script, so whole games replay exactly and in milliseconds.
+#include <algorithm>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/headless.h"
+
+namespace {
+
+enum class KeyEventKind { Press, Release, Text, Close };
+
+struct KeyEvent {
+    long long at;  // microseconds of virtual time
+    KeyEventKind kind;
+    int scancode;
+    std::string text;
+};
+
+struct HeadlessState {
+    long long now = 0;  // microseconds
+    Desktop desktop{1024, 768, 32};
+    bool windowedFails = false;
+    bool fullscreenFails = false;
+    bool fullscreen = false;
+    std::string title;
+    std::string windowTitle;
+    Image* screen = nullptr;
+    bool locked = false;
+    bool dirty = false;
+    int framesShown = 0;
+    std::vector<KeyEvent> events;  // sorted by time, stable
+    std::function<void(int)> onPause;
+};
+
+HeadlessState state;
+
+long long toMicros(double seconds) { return static_cast<long long>(seconds * 1e6 + (seconds < 0 ? -0.5 : 0.5)); }
+
+void schedule(KeyEvent event) {
+    const auto at = std::upper_bound(state.events.begin(), state.events.end(), event.at,
+                                     [](long long t, const KeyEvent& e) { return t < e.at; });
+    state.events.insert(at, std::move(event));
+}
+
+void applyDueEvents() {
+    size_t done = 0;
+    for (; done < state.events.size() && state.events[done].at <= state.now; ++done) {
+        const KeyEvent& e = state.events[done];
+        switch (e.kind) {
+        case KeyEventKind::Press: keyboardPress(e.scancode, false); break;
+        case KeyEventKind::Release: keyboardRelease(e.scancode); break;
+        case KeyEventKind::Text: keyboardText(e.text); break;
+        case KeyEventKind::Close: keyboardClose(); break;
+        }
+    }
+    state.events.erase(state.events.begin(), state.events.begin() + static_cast<long>(done));
+}
+
+void show() {
+    if (!state.dirty || state.locked) return;
+    state.dirty = false;
+    ++state.framesShown;
+}
+
+}  // namespace
+
+void headlessReset(Desktop desktop) {
+    freeImage(state.screen);
+    state = HeadlessState{};
+    state.desktop = desktop;
+    keyboardReset();
+}
+
+void headlessFailPresentation(bool windowedFails, bool fullscreenFails) {
+    state.windowedFails = windowedFails;
+    state.fullscreenFails = fullscreenFails;
+}
+
+void headlessPressKey(double at, int scancode) { schedule({toMicros(at), KeyEventKind::Press, scancode, {}}); }
+void headlessReleaseKey(double at, int scancode) { schedule({toMicros(at), KeyEventKind::Release, scancode, {}}); }
+void headlessTypeText(double at, std::string_view text) {
+    schedule({toMicros(at), KeyEventKind::Text, 0, std::string(text)});
+}
+void headlessClickClose(double at) { schedule({toMicros(at), KeyEventKind::Close, 0, {}}); }
+
+bool headlessFullscreen() { return state.fullscreen; }
+std::string headlessWindowTitle() { return state.windowTitle; }
+int headlessFramesShown() { return state.framesShown; }
+void headlessOnPause(std::function<void(int)> observer) { state.onPause = std::move(observer); }
+
+void initGraphics() {}
+Desktop queryDesktop() { return state.desktop; }
+void setWindowTitle(std::string_view title) {
+    state.title = title;
+    if (state.screen) state.windowTitle = state.title;
+}
+
+void openScreen(int width, int height, bool fullscreen) {
+    // Like the real window: when the chosen presentation fails, the other one is tried.
+    const bool chosenFails = fullscreen ? state.fullscreenFails : state.windowedFails;
+    const bool otherFails = fullscreen ? state.windowedFails : state.fullscreenFails;
+    if (chosenFails && otherFails) return;
+    state.fullscreen = chosenFails ? !fullscreen : fullscreen;
+    freeImage(state.screen);
+    state.screen = allocateImage(width, height, 0);
+    state.windowTitle = state.title;
+}
+
+bool screenReady() { return state.screen != nullptr; }
+Image* Screen() { return state.screen; }
+void closeScreen() {
+    freeImage(state.screen);
+    state.screen = nullptr;
+}
+
+void lockScreen() { state.locked = true; }
+void unlockScreen() {
+    state.locked = false;
+    state.dirty = true;
+    show();
+}
+
+void screenDrawn() { state.dirty = true; }
+
+bool isKeyDown(int scancode) {
+    applyDueEvents();
+    return keyboardIsDown(scancode);
+}
+
+std::string readKey() {
+    applyDueEvents();
+    return keyboardRead();
+}
+
+void sleepFor(int milliseconds) {
+    show();
+    if (state.onPause) state.onPause(milliseconds);
+    state.now += static_cast<long long>(std::max(milliseconds, 0)) * 1000;
+    applyDueEvents();
+}
+
+double timerSeconds() { return static_cast<double>(state.now) / 1e6; }

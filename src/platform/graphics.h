@@ -1,0 +1,87 @@
+// The graphics, input, timer and random services every screen of the game uses.
+// The software renderer is shared; a backend (SDL window or headless) is chosen at link time.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+using Colour = std::uint32_t;  // 0xAARRGGBB
+inline constexpr Colour MASK_COLOUR = 0xFFFF00FF;
+
+// A rectangle of 32-bit pixels in memory, row by row. The Screen is one too.
+struct Image {
+    int width = 0;
+    int height = 0;
+    Colour* pixels = nullptr;
+};
+
+enum class BlitMode { Copy, Transparent, Xor };
+
+// Coordinates may be fractional: they go to the nearest pixel, halves away from zero.
+using Coord = double;
+
+// Images. Every image created is destroyed by its owner; liveImageCount proves it in tests.
+Image* createImage(int width, int height, Colour fill = MASK_COLOUR);
+void destroyImage(Image* image);
+int liveImageCount();
+
+// Primitives; everything is clipped to the target, corners are included.
+void setPixel(Image* target, Coord x, Coord y, Colour colour);
+std::int64_t getPixel(const Image* target, Coord x, Coord y);  // -1 outside the target
+void drawLine(Image* target, Coord x1, Coord y1, Coord x2, Coord y2, Colour colour);
+void drawBox(Image* target, Coord x1, Coord y1, Coord x2, Coord y2, Colour colour);
+void fillBox(Image* target, Coord x1, Coord y1, Coord x2, Coord y2, Colour colour);
+// Copies the region of `source` into `destination` at (0, 0); nothing unless it lies wholly inside.
+void grabRegion(const Image* source, Coord x1, Coord y1, Coord x2, Coord y2, Image* destination);
+// Copies the whole `source`, or its rectangle (sx1, sy1)-(sx2, sy2) clamped to it, to (x, y).
+void blit(Image* target, Coord x, Coord y, const Image* source, BlitMode mode);
+void blit(Image* target, Coord x, Coord y, const Image* source, int sx1, int sy1, int sx2, int sy2,
+          BlitMode mode);
+// Draws a byte string with a font image (header row, glyphs side by side); returns the pen's end.
+int drawText(Image* target, Coord x, Coord y, std::string_view text, const Image* font);
+
+// The display.
+struct Desktop {
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;
+};
+void initGraphics();
+Desktop queryDesktop();
+void setWindowTitle(std::string_view title);
+void openScreen(int width, int height, bool fullscreen);
+bool screenReady();
+Image* Screen();  // the 800 x 600 surface of the window, nullptr until openScreen succeeded
+void closeScreen();  // gives the display back, for the failure path
+// Prints a message on the text console and, when that is a terminal, waits for a key.
+void tellOnConsole(std::string_view message);
+// Drawing between the two is shown at once, at unlockScreen.
+void lockScreen();
+void unlockScreen();
+
+// Keys by set-1 scancode.
+inline constexpr int KEY_ESCAPE = 1;
+inline constexpr int KEY_BACKSPACE = 14;
+inline constexpr int KEY_TAB = 15;
+inline constexpr int KEY_P = 25;
+inline constexpr int KEY_ENTER = 28;
+inline constexpr int KEY_S = 31;
+inline constexpr int KEY_M = 50;
+inline constexpr int KEY_SPACE = 57;
+inline constexpr int KEY_UP = 72;
+inline constexpr int KEY_LEFT = 75;
+inline constexpr int KEY_RIGHT = 77;
+inline constexpr int KEY_DOWN = 80;
+
+// True while held; a press released before this call still reads true once.
+bool isKeyDown(int scancode);
+// The next buffered press: "" if none, one Windows-1252 character for text, 13/8/9/27 for
+// Enter/Backspace/Tab/Escape, "\xFF" plus the scancode for other keys, "\xFFk" for the close button.
+std::string readKey();
+
+// Pauses; what was drawn outside a batch is shown before a pause of 10 ms or more begins.
+void sleepFor(int milliseconds);
+double timerSeconds();
+
+void seedRandom(double seed);
+double randomUnit();  // uniform in [0, 1), never 1

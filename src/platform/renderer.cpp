@@ -1,0 +1,214 @@
+// The software renderer: images in memory and the drawing primitives on them, shared by every
+// backend. A backend only learns that the Screen was drawn on, so that it can show it.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/backend.h"
+#include "platform/graphics.h"
+
+namespace {
+
+int liveImages = 0;
+
+int toPixel(Coord v) { return static_cast<int>(std::lround(v)); }
+
+bool inside(const Image* image, int x, int y) {
+    return image && x >= 0 && y >= 0 && x < image->width && y < image->height;
+}
+
+void noteDrawn(const Image* target) {
+    if (target && target == Screen()) screenDrawn();
+}
+
+void plot(Image* target, int x, int y, Colour colour) {
+    if (inside(target, x, y)) target->pixels[static_cast<size_t>(y) * target->width + x] = colour;
+}
+
+// The rectangle of a font image's header row, read as the raw bytes of its pixel memory.
+struct FontHeader {
+    const unsigned char* bytes = nullptr;
+    int first = 0;
+    int last = -1;
+};
+
+bool readFontHeader(const Image* font, FontHeader& header) {
+    if (!font || !font->pixels || font->height < 2 || font->width < 1) return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(font->pixels);
+    if (bytes[0] != 0) return false;
+    header.bytes = bytes;
+    header.first = std::min(bytes[1], bytes[2]);
+    header.last = std::max(bytes[1], bytes[2]);
+    const long headerBytes = static_cast<long>(font->width) * 4;
+    if (3 + (header.last - header.first) >= headerBytes) return false;
+    long sum = 0;
+    for (int c = header.first; c <= header.last; ++c) sum += bytes[3 + c - header.first];
+    return sum <= font->width;
+}
+
+}  // namespace
+
+Image* allocateImage(int width, int height, Colour fill) {
+    auto* image = new Image;
+    image->width = std::max(width, 0);
+    image->height = std::max(height, 0);
+    const size_t count = static_cast<size_t>(image->width) * image->height;
+    image->pixels = new Colour[count > 0 ? count : 1];
+    std::fill(image->pixels, image->pixels + count, fill);
+    return image;
+}
+
+void freeImage(Image* image) {
+    if (!image) return;
+    delete[] image->pixels;
+    delete image;
+}
+
+Image* createImage(int width, int height, Colour fill) {
+    ++liveImages;
+    return allocateImage(width, height, fill);
+}
+
+void destroyImage(Image* image) {
+    if (!image) return;
+    --liveImages;
+    freeImage(image);
+}
+
+int liveImageCount() { return liveImages; }
+
+void setPixel(Image* target, Coord x, Coord y, Colour colour) {
+    plot(target, toPixel(x), toPixel(y), colour);
+    noteDrawn(target);
+}
+
+std::int64_t getPixel(const Image* target, Coord x, Coord y) {
+    const int px = toPixel(x), py = toPixel(y);
+    if (!inside(target, px, py)) return -1;
+    return target->pixels[static_cast<size_t>(py) * target->width + px];
+}
+
+void drawLine(Image* target, Coord x1, Coord y1, Coord x2, Coord y2, Colour colour) {
+    if (!target) return;
+    int ax = toPixel(x1), ay = toPixel(y1);
+    const int bx = toPixel(x2), by = toPixel(y2);
+    if (ay == by || ax == bx) {
+        fillBox(target, ax, ay, bx, by, colour);
+        return;
+    }
+    const int dx = std::abs(bx - ax), dy = -std::abs(by - ay);
+    const int sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
+    int error = dx + dy;
+    for (;;) {
+        plot(target, ax, ay, colour);
+        if (ax == bx && ay == by) break;
+        const int twice = 2 * error;
+        if (twice >= dy) { error += dy; ax += sx; }
+        if (twice <= dx) { error += dx; ay += sy; }
+    }
+    noteDrawn(target);
+}
+
+void drawBox(Image* target, Coord x1, Coord y1, Coord x2, Coord y2, Colour colour) {
+    drawLine(target, x1, y1, x2, y1, colour);
+    drawLine(target, x1, y2, x2, y2, colour);
+    drawLine(target, x1, y1, x1, y2, colour);
+    drawLine(target, x2, y1, x2, y2, colour);
+}
+
+void fillBox(Image* target, Coord x1, Coord y1, Coord x2, Coord y2, Colour colour) {
+    if (!target) return;
+    int left = toPixel(x1), top = toPixel(y1), right = toPixel(x2), bottom = toPixel(y2);
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, target->width - 1);
+    bottom = std::min(bottom, target->height - 1);
+    if (left > right || top > bottom) return;
+    for (int y = top; y <= bottom; ++y) {
+        Colour* row = target->pixels + static_cast<size_t>(y) * target->width;
+        std::fill(row + left, row + right + 1, colour);
+    }
+    noteDrawn(target);
+}
+
+void grabRegion(const Image* source, Coord x1, Coord y1, Coord x2, Coord y2, Image* destination) {
+    if (!source || !destination) return;
+    int left = toPixel(x1), top = toPixel(y1), right = toPixel(x2), bottom = toPixel(y2);
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    if (!inside(source, left, top) || !inside(source, right, bottom)) return;
+    blit(destination, 0, 0, source, left, top, right, bottom, BlitMode::Copy);
+}
+
+void blit(Image* target, Coord x, Coord y, const Image* source, BlitMode mode) {
+    if (!source) return;
+    blit(target, x, y, source, 0, 0, source->width - 1, source->height - 1, mode);
+}
+
+void blit(Image* target, Coord x, Coord y, const Image* source, int sx1, int sy1, int sx2, int sy2,
+          BlitMode mode) {
+    if (!target || !source || source->width <= 0 || source->height <= 0) return;
+    if (sx1 > sx2) std::swap(sx1, sx2);
+    if (sy1 > sy2) std::swap(sy1, sy2);
+    sx1 = std::max(sx1, 0);
+    sy1 = std::max(sy1, 0);
+    sx2 = std::min(sx2, source->width - 1);
+    sy2 = std::min(sy2, source->height - 1);
+    int tx = toPixel(x), ty = toPixel(y);
+    // Clip against the target by trimming the source rectangle.
+    if (tx < 0) { sx1 -= tx; tx = 0; }
+    if (ty < 0) { sy1 -= ty; ty = 0; }
+    sx2 = std::min(sx2, sx1 + (target->width - 1 - tx));
+    sy2 = std::min(sy2, sy1 + (target->height - 1 - ty));
+    if (sx1 > sx2 || sy1 > sy2) return;
+    const int columns = sx2 - sx1 + 1;
+    for (int sy = sy1; sy <= sy2; ++sy) {
+        const Colour* from = source->pixels + static_cast<size_t>(sy) * source->width + sx1;
+        Colour* to = target->pixels + static_cast<size_t>(ty + sy - sy1) * target->width + tx;
+        switch (mode) {
+        case BlitMode::Copy:
+            std::memmove(to, from, static_cast<size_t>(columns) * sizeof(Colour));
+            break;
+        case BlitMode::Transparent:
+            for (int i = 0; i < columns; ++i) {
+                const Colour p = from[i] & 0x00FFFFFF;
+                if (p != (MASK_COLOUR & 0x00FFFFFF)) to[i] = p;
+            }
+            break;
+        case BlitMode::Xor:
+            for (int i = 0; i < columns; ++i) to[i] ^= from[i];
+            break;
+        }
+    }
+    noteDrawn(target);
+}
+
+int drawText(Image* target, Coord x, Coord y, std::string_view text, const Image* font) {
+    int pen = toPixel(x);
+    FontHeader header;
+    if (!target || !readFontHeader(font, header)) return pen;
+    const int glyphHeight = font->height - 1;
+    const int top = toPixel(y);
+    int offsets[256] = {};
+    for (int c = header.first, x0 = 0; c <= header.last; ++c) {
+        offsets[c] = x0;
+        x0 += header.bytes[3 + c - header.first];
+    }
+    for (const char ch : text) {
+        if (pen >= target->width) break;
+        const int c = static_cast<unsigned char>(ch);
+        if (c < header.first || c > header.last) {
+            pen += glyphHeight;
+            continue;
+        }
+        const int width = header.bytes[3 + c - header.first];
+        if (width > 0)
+            blit(target, pen, top, font, offsets[c], 1, offsets[c] + width - 1, glyphHeight,
+                 BlitMode::Transparent);
+        pen += width;
+    }
+    return pen;
+}

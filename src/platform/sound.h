@@ -1,0 +1,43 @@
+// The game's small sound layer: streamed files mixed on six channels through SDL2 audio.
+// Every call is harmless on an empty handle, before FSOUND_Init and without a sound device.
+#pragma once
+#include <cstdint>
+
+struct SoundStream;  // one opened file with its own decoder and play position
+
+// Opens the audio device (signed 16-bit, `mixRate` Hz, stereo) with `channels` mixing channels.
+// Returns false when no device could be opened; the layer then stays silent but usable.
+bool FSOUND_Init(int mixRate, int channels, unsigned flags);
+// Sets how much sound (in ms) the device buffers ahead; call before any stream is opened.
+bool FSOUND_Stream_SetBufferSize(int milliseconds);
+// Opens a sound file for streaming; nullptr (the empty handle) when missing or unreadable.
+SoundStream* FSOUND_Stream_Open(const char* fileName, unsigned mode, int offset, int length);
+// Starts the stream on `channel`: from its start when it has ended or was stopped, else it plays on.
+// Returns the channel, or -1 for an empty handle or a bad channel.
+int FSOUND_Stream_Play(int channel, SoundStream* stream);
+// Silences the stream; its position stays where it was.
+bool FSOUND_Stream_Stop(SoundStream* stream);
+// Play position and length, both in sample frames of the file.
+unsigned FSOUND_Stream_GetPosition(SoundStream* stream);
+unsigned FSOUND_Stream_GetLength(SoundStream* stream);
+bool FSOUND_Stream_SetPosition(SoundStream* stream, unsigned position);
+// Volume of a channel, 0..255; kept until set again.
+bool FSOUND_SetVolume(int channel, int volume);
+// Closes a stream and frees it (stopping it first).
+bool FSOUND_Stream_Close(SoundStream* stream);
+// Closes the device and every stream still open.
+void FSOUND_Close();
+
+// Mixes `frames` stereo frames of all playing channels into `out` (interleaved L, R), advancing the
+// streams. The audio callback calls it; tests call it directly after FSOUND_Init failed or with
+// soundInitWithoutDevice.
+void soundMix(int16_t* out, int frames);
+// Starts the layer without opening any device, so that soundMix drives it (tests and tools).
+void soundInitWithoutDevice(int mixRate, int channels);
+// What a channel plays now (nullptr when idle) and its volume: for tests.
+SoundStream* soundChannelStream(int channel);
+int soundChannelVolume(int channel);
+bool soundStreamPlaying(SoundStream* stream);
+// The file a stream was opened from, and how often a channel started a stream from its start.
+const char* soundStreamFileName(SoundStream* stream);
+unsigned soundChannelStarts(int channel);

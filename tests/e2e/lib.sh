@@ -1,0 +1,46 @@
+# Shared by the end-to-end tests: a virtual X server of a given size and the game started in it.
+set -euo pipefail
+GAME="$1"
+GAME_DIR="$(dirname "$GAME")"
+WORK="$(mktemp -d)"
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$WORK"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# start_x WIDTHxHEIGHTxDEPTH: starts Xvfb on a free display number and exports DISPLAY.
+start_x() {
+  local number=$((90 + RANDOM % 400))
+  while [ -e "/tmp/.X${number}-lock" ]; do number=$((number + 1)); done
+  Xvfb ":$number" -screen 0 "$1" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+  export DISPLAY=":$number"
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+  fail "Xvfb did not start"
+}
+
+# start_game: runs the game in a copy of its folder (so the highscores stay apart), sets GAME_PID.
+start_game() {
+  cp "$GAME" "$GAME_DIR"/*.snd "$WORK/" 2>/dev/null || cp "$GAME" "$WORK/"
+  (cd "$WORK" && SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" exec ./stapelo </dev/null >"$WORK/out.log" 2>&1) &
+  GAME_PID=$!
+  WINDOW=$(timeout 20 xdotool search --sync --name '^Stapelo$' | head -n 1) || fail "no window titled Stapelo"
+  timeout 10 xdotool windowfocus --sync "$WINDOW" || true
+}
+
+# geometry: prints "x y width height" of the game's window.
+geometry() {
+  xwininfo -id "$WINDOW" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+    /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
+}
+
+# wait_exit SECONDS: waits for the game to end and sets STATUS (or "timeout").
+wait_exit() {
+  STATUS=timeout
+  for _ in $(seq $(($1 * 10))); do
+    if ! kill -0 "$GAME_PID" 2>/dev/null; then
+      STATUS=0
+      wait "$GAME_PID" || STATUS=$?
+      return
+    fi
+    sleep 0.1
+  done
+}

@@ -1,0 +1,380 @@
+// Tests of the sound layer on real decoded samples: small sound files are written with libsndfile
+// into a temporary folder and mixed by hand through soundMix.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/sound.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr int MIX_RATE = 44100;
+constexpr int WAV16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+
+// A mono signal whose every frame differs from its neighbours, so a shifted position shows.
+std::vector<short> ramp(int frames) {
+    std::vector<short> samples(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) samples[static_cast<size_t>(i)] = static_cast<short>((i * 37) % 20000 - 10000);
+    return samples;
+}
+
+class SoundTest : public ::testing::Test {
+protected:
+    fs::path folder;
+
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("stapelo_sound_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        soundInitWithoutDevice(MIX_RATE, 6);
+    }
+    void TearDown() override {
+        FSOUND_Close();
+        fs::remove_all(folder);
+    }
+
+    // Writes interleaved `samples` as a sound file and returns its path.
+    std::string writeSound(const std::string& name, const std::vector<short>& samples, int rate = MIX_RATE,
+                           int channels = 1, int format = WAV16) {
+        const std::string path = (folder / name).string();
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = channels;
+        info.format = format;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+        if (file) {
+            sf_writef_short(file, samples.data(), static_cast<sf_count_t>(samples.size()) / channels);
+            sf_close(file);
+        }
+        return path;
+    }
+    std::string writeBytes(const std::string& name, const std::string& bytes) {
+        const std::string path = (folder / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    static std::string readBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // One mix of `frames` stereo frames.
+    static std::vector<int16_t> mix(int frames) {
+        std::vector<int16_t> out(2 * static_cast<size_t>(frames), 12345);
+        soundMix(out.data(), frames);
+        return out;
+    }
+    // Left channel of a mix; the right one must equal it for a mono file.
+    static std::vector<int16_t> mixMono(int frames) {
+        const std::vector<int16_t> out = mix(frames);
+        std::vector<int16_t> left(static_cast<size_t>(frames));
+        for (size_t i = 0; i < left.size(); ++i) {
+            left[i] = out[2 * i];
+            EXPECT_EQ(out[2 * i + 1], out[2 * i]) << "frame " << i;
+        }
+        return left;
+    }
+    static std::vector<int16_t> slice(const std::vector<short>& samples, int from, int count) {
+        return {samples.begin() + from, samples.begin() + from + count};
+    }
+    // Mixes until the stream has ended and returns how many frames it sounded (nonzero frames).
+    static int playToEnd(SoundStream* stream, int limit) {
+        int heard = 0;
+        for (int mixed = 0; soundStreamPlaying(stream) && mixed < limit; mixed += 256) {
+            const std::vector<int16_t> out = mix(256);
+            for (int i = 0; i < 256; ++i)
+                if (out[2 * static_cast<size_t>(i)] != 0 || out[2 * static_cast<size_t>(i) + 1] != 0) heard = mixed + i + 1;
+        }
+        return heard;
+    }
+};
+
+TEST_F(SoundTest, PlaysStopsAndRestartsFromTheStart) {
+    const std::vector<short> source = ramp(3000);
+    SoundStream* stream = FSOUND_Stream_Open(writeSound("a.wav", source).c_str(), 0x130, 0, 0);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(FSOUND_Stream_GetLength(stream), 3000u);
+    EXPECT_EQ(FSOUND_Stream_GetPosition(stream), 0u);
+    EXPECT_STREQ(soundStreamFileName(stream), (folder / "a.wav").c_str());
+    EXPECT_EQ(mixMono(100), std::vector<int16_t>(100, 0)) << "not playing yet";
+
+    EXPECT_EQ(FSOUND_Stream_Play(5, stream), 5);
+    EXPECT_EQ(soundChannelStream(5), stream);
+    EXPECT_EQ(mixMono(1000), slice(source, 0, 1000));
+    EXPECT_EQ(FSOUND_Stream_GetPosition(stream), 1000u);
+
+    // Play while playing goes on where it is and counts no new start.
+    EXPECT_EQ(FSOUND_Stream_Play(5, stream), 5);
+    EXPECT_EQ(mixMono(1000), slice(source, 1000, 1000));
+    EXPECT_EQ(soundChannelStarts(5), 1u);
+
+    EXPECT_TRUE(FSOUND_Stream_Stop(stream));
+    EXPECT_EQ(mixMono(500), std::vector<int16_t>(500, 0));
+    EXPECT_EQ(FSOUND_Stream_GetPosition(stream), 2000u);
+    EXPECT_EQ(soundChannelStream(5), nullptr);
+    EXPECT_FALSE(soundStreamPlaying(stream));
+
+    // A stopped stream starts again from its beginning.
+    FSOUND_Stream_Play(5, stream);
+    EXPECT_EQ(FSOUND_Stream_GetPosition(stream), 0u);
+    EXPECT_EQ(mixMono(500), slice(source, 0, 500));
+    EXPECT_EQ(soundChannelStarts(5), 2u);
+}
+
+TEST_F(SoundTest, EndsAtItsLengthAndPlayRestartsIt) {
+    const std::vector<short> source = ramp(1500);
+    SoundStream* stream = FSOUND_Stream_Open(writeSound("a.wav", source).c_str(), 0x130, 0, 0);
+    FSOUND_Stream_Play(4, stream);
+
+    std::vector<int16_t> expected = slice(source, 0, 1500);
+    expected.resize(2000, 0);
+    EXPECT_EQ(mixMono(2000), expected) << "silence after the end";
+    EXPECT_EQ(FSOUND_Stream_GetPosition(stream), FSOUND_Stream_GetLength(stream));
+    EXPECT_FALSE(soundStreamPlaying(stream));
+    EXPECT_EQ(soundChannelStream(4), nullptr);
+
+    // Ending exactly on a mix boundary is seen at once, not one mix later.
+    FSOUND_Stream_Play(4, stream);
+    EXPECT_EQ(mixMono(1500), slice(source, 0, 1500));
+    EXPECT_EQ(FSOUND_Stream_GetPosition(stream), 1500u);
+    EXPECT_FALSE(soundStreamPlaying(stream));
+
+    FSOUND_Stream_Play(4, stream);
+    EXPECT_EQ(FSOUND_Stream_GetPosition(stream), 0u);
+    EXPECT_EQ(mixMono(10), slice(source, 0, 10));
+    EXPECT_EQ(soundChannelStarts(4), 3u);
+}
+
+TEST_F(SoundTest, SetPositionSeeks) {
+    const std::vector<short> source = ramp(3000);
+    SoundStream* stream = FSOUND_Stream_Open(writeSound("a.wav", source).c_str(), 0x130, 0, 0);
+    FSOUND_Stream_Play(3, stream);
+    mix(1000);
+    EXPECT_TRUE(FSOUND_Stream_SetPosition(stream, 0));
+    EXPECT_EQ(FSOUND_Stream_GetPosition(stream), 0u);
+    EXPECT_EQ(mixMono(100), slice(source, 0, 100));
+    EXPECT_TRUE(FSOUND_Stream_SetPosition(stream, 2500));
+    EXPECT_EQ(mixMono(100), slice(source, 2500, 100));
+    EXPECT_EQ(FSOUND_Stream_GetPosition(stream), 2600u);
+    EXPECT_FALSE(FSOUND_Stream_SetPosition(stream, 3001));
+    EXPECT_EQ(FSOUND_Stream_GetPosition(stream), 2600u);
+
+    // The rewind-and-stop of the music switch: the next Play starts from the beginning.
+    FSOUND_Stream_SetPosition(stream, 0);
+    FSOUND_Stream_Stop(stream);
+    mix(100);
+    EXPECT_EQ(FSOUND_Stream_GetPosition(stream), 0u);
+    FSOUND_Stream_Play(3, stream);
+    EXPECT_EQ(mixMono(100), slice(source, 0, 100));
+}
+
+TEST_F(SoundTest, VolumeScalesLinearly) {
+    const std::vector<short> source = ramp(1000);
+    SoundStream* stream = FSOUND_Stream_Open(writeSound("a.wav", source).c_str(), 0x130, 0, 0);
+    EXPECT_EQ(soundChannelVolume(5), 255);
+    FSOUND_Stream_Play(5, stream);
+    EXPECT_TRUE(FSOUND_SetVolume(5, 80));
+    EXPECT_EQ(soundChannelVolume(5), 80);
+    const std::vector<int16_t> out = mixMono(1000);
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], source[i] * 80.0 / 255.0, 1.0) << "frame " << i;
+
+    FSOUND_SetVolume(5, 0);
+    FSOUND_Stream_Play(5, stream);
+    EXPECT_EQ(mixMono(100), std::vector<int16_t>(100, 0));
+    FSOUND_SetVolume(5, 300);
+    EXPECT_EQ(soundChannelVolume(5), 255);
+    EXPECT_FALSE(FSOUND_SetVolume(6, 80));
+    EXPECT_FALSE(FSOUND_SetVolume(-1, 80));
+}
+
+TEST_F(SoundTest, ChannelsSumAndSaturate) {
+    struct Case {
+        short first, second;
+        int16_t expected;
+    };
+    for (const Case& c : {Case{1000, -300, 700}, Case{30000, 30000, 32767}, Case{-30000, -30000, -32768}}) {
+        SoundStream* a = FSOUND_Stream_Open(writeSound("a.wav", std::vector<short>(500, c.first)).c_str(), 0, 0, 0);
+        SoundStream* b = FSOUND_Stream_Open(writeSound("b.wav", std::vector<short>(500, c.second)).c_str(), 0, 0, 0);
+        FSOUND_Stream_Play(2, a);
+        FSOUND_Stream_Play(3, b);
+        EXPECT_EQ(mixMono(500), std::vector<int16_t>(500, c.expected)) << c.first << " + " << c.second;
+        FSOUND_Stream_Close(a);
+        FSOUND_Stream_Close(b);
+    }
+}
+
+TEST_F(SoundTest, AStreamHoldsOneChannelAndAChannelOneStream) {
+    SoundStream* a = FSOUND_Stream_Open(writeSound("a.wav", std::vector<short>(4000, 1000)).c_str(), 0, 0, 0);
+    SoundStream* b = FSOUND_Stream_Open(writeSound("b.wav", std::vector<short>(4000, 10)).c_str(), 0, 0, 0);
+    FSOUND_Stream_Play(2, a);
+    mix(1000);
+    // Moving to another channel keeps the place and does not play twice.
+    EXPECT_EQ(FSOUND_Stream_Play(4, a), 4);
+    EXPECT_EQ(soundChannelStream(2), nullptr);
+    EXPECT_EQ(soundChannelStream(4), a);
+    EXPECT_EQ(mixMono(10), std::vector<int16_t>(10, 1000));
+    EXPECT_EQ(FSOUND_Stream_GetPosition(a), 1010u);
+
+    // Another stream on that channel stops the first one.
+    FSOUND_Stream_Play(4, b);
+    EXPECT_FALSE(soundStreamPlaying(a));
+    EXPECT_EQ(mixMono(10), std::vector<int16_t>(10, 10));
+
+    // Closing a playing stream frees its channel; its handle is harmless from then on.
+    EXPECT_TRUE(FSOUND_Stream_Close(b));
+    EXPECT_EQ(soundChannelStream(4), nullptr);
+    EXPECT_EQ(mixMono(10), std::vector<int16_t>(10, 0));
+    EXPECT_FALSE(FSOUND_Stream_Close(b));
+    EXPECT_EQ(FSOUND_Stream_Play(4, b), -1);
+    EXPECT_EQ(FSOUND_Stream_Play(6, a), -1);
+    EXPECT_EQ(FSOUND_Stream_Play(-1, a), -1);
+}
+
+TEST_F(SoundTest, EmptyHandleDoesNothing) {
+    EXPECT_EQ(FSOUND_Stream_Open(nullptr, 0x130, 0, 0), nullptr);
+    EXPECT_EQ(FSOUND_Stream_Open((folder / "missing.snd").c_str(), 0x130, 0, 0), nullptr);
+    EXPECT_EQ(FSOUND_Stream_Play(5, nullptr), -1);
+    EXPECT_FALSE(FSOUND_Stream_Stop(nullptr));
+    EXPECT_EQ(FSOUND_Stream_GetPosition(nullptr), 0u);
+    EXPECT_EQ(FSOUND_Stream_GetLength(nullptr), 0u);
+    EXPECT_FALSE(FSOUND_Stream_SetPosition(nullptr, 0));
+    EXPECT_FALSE(FSOUND_Stream_Close(nullptr));
+    EXPECT_FALSE(soundStreamPlaying(nullptr));
+    EXPECT_STREQ(soundStreamFileName(nullptr), "");
+    EXPECT_EQ(soundChannelStream(5), nullptr);
+    EXPECT_EQ(mixMono(100), std::vector<int16_t>(100, 0));
+}
+
+// Broken files give an empty handle, or a stream that plays silence or what it can and then ends.
+TEST_F(SoundTest, BrokenFilesNeverCrash) {
+    const std::string wav = readBytes(writeSound("good.wav", ramp(20000)));
+    const std::string flac = readBytes(writeSound("good.flac", ramp(20000), MIX_RATE, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    std::string random(5000, '\0');
+    for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 7919 + 13) % 251);
+    std::string noData = wav.substr(0, 44);  // a whole header that promises 20000 frames, no samples
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"random", random},
+        {"random after RIFF", "RIFF\x10\x27\0\0WAVEfmt " + random},
+        {"header cut", wav.substr(0, 30)},
+        {"header without data", noData},
+        {"data cut", wav.substr(0, 44 + 1000)},
+        {"flac cut", flac.substr(0, flac.size() / 2)},
+        {"flac garbled", flac.substr(0, 200) + random},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundStream* stream = FSOUND_Stream_Open(writeBytes("broken.snd", c.bytes).c_str(), 0x130, 0, 0);
+        if (!stream) continue;
+        EXPECT_LE(FSOUND_Stream_GetLength(stream), 20000u);
+        FSOUND_Stream_Play(5, stream);
+        playToEnd(stream, 100000);
+        EXPECT_FALSE(soundStreamPlaying(stream)) << "the stream ends";
+        EXPECT_EQ(FSOUND_Stream_GetPosition(stream), FSOUND_Stream_GetLength(stream));
+        FSOUND_Stream_Close(stream);
+    }
+}
+
+// Files in other rates, channel counts and formats: length in file frames, the right duration,
+// and a steady level on each side comes through.
+TEST_F(SoundTest, ConvertsOtherFormatsToTheMix) {
+    struct Case {
+        const char* name;
+        int rate, channels, format;
+        int level;      // of a steady 8000 on the left and -8000 on the right, after conversion
+        int tolerance;  // Vorbis is lossy
+    };
+    const Case cases[] = {
+        {"mono.wav", 22050, 1, WAV16, 8000, 0},
+        {"stereo.wav", MIX_RATE, 2, WAV16, 8000, 0},
+        {"stereo48.wav", 48000, 2, WAV16, 8000, 0},
+        {"quad.wav", MIX_RATE, 4, WAV16, 4480, 0},  // SDL folds front and back in at 0.56 each
+        {"mono.flac", 32000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 8000, 0},
+        {"stereo.ogg", MIX_RATE, 2, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 8000, 1500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int frames = c.rate / 2;  // half a second
+        std::vector<short> samples;
+        for (int i = 0; i < frames; ++i)
+            for (int ch = 0; ch < c.channels; ++ch) samples.push_back(static_cast<short>(ch % 2 == 0 ? 8000 : -8000));
+        SoundStream* stream = FSOUND_Stream_Open(writeSound(c.name, samples, c.rate, c.channels, c.format).c_str(), 0, 0, 0);
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(FSOUND_Stream_GetLength(stream), static_cast<unsigned>(frames));
+
+        FSOUND_Stream_Play(0, stream);
+        const std::vector<int16_t> middle = mix(MIX_RATE / 4);
+        const size_t frame = MIX_RATE / 8;
+        EXPECT_NEAR(middle[2 * frame], c.level, c.tolerance + 80);
+        EXPECT_NEAR(middle[2 * frame + 1], c.channels == 1 ? c.level : -c.level, c.tolerance + 80);
+        const int heard = MIX_RATE / 4 + playToEnd(stream, MIX_RATE);
+        EXPECT_NEAR(heard, MIX_RATE / 2, 0) << "frames of sound";
+        EXPECT_EQ(FSOUND_Stream_GetPosition(stream), static_cast<unsigned>(frames));
+        FSOUND_Stream_Close(stream);
+    }
+}
+
+TEST_F(SoundTest, CallsBeforeInitAndAfterCloseAreHarmless) {
+    const std::string path = writeSound("a.wav", ramp(1000));
+    SoundStream* stale = FSOUND_Stream_Open(path.c_str(), 0, 0, 0);
+    FSOUND_Stream_Play(5, stale);
+    FSOUND_SetVolume(5, 80);
+    FSOUND_Close();
+    FSOUND_Close();
+
+    EXPECT_EQ(FSOUND_Stream_Open(path.c_str(), 0, 0, 0), nullptr);
+    EXPECT_EQ(FSOUND_Stream_Play(5, stale), -1);
+    EXPECT_FALSE(FSOUND_Stream_Stop(stale));
+    EXPECT_FALSE(FSOUND_Stream_SetPosition(stale, 0));
+    EXPECT_EQ(FSOUND_Stream_GetPosition(stale), 0u);
+    EXPECT_FALSE(FSOUND_Stream_Close(stale));
+    EXPECT_FALSE(FSOUND_SetVolume(5, 80));
+    EXPECT_EQ(soundChannelStream(5), nullptr);
+    EXPECT_EQ(soundChannelStarts(5), 0u);
+    EXPECT_EQ(mixMono(100), std::vector<int16_t>(100, 0));
+
+    // A new start begins with fresh channels.
+    soundInitWithoutDevice(MIX_RATE, 6);
+    EXPECT_EQ(soundChannelVolume(5), 255);
+    EXPECT_EQ(soundChannelStarts(5), 0u);
+    SoundStream* stream = FSOUND_Stream_Open(path.c_str(), 0, 0, 0);
+    EXPECT_EQ(FSOUND_Stream_Play(5, stream), 5);
+    EXPECT_EQ(soundChannelStarts(5), 1u);
+}
+
+// Opening a real device: the dummy driver plays silently; a driver that cannot start leaves the
+// layer silent but usable.
+TEST_F(SoundTest, InitOpensTheDeviceOrStaysSilent) {
+    const std::string path = writeSound("a.wav", ramp(44100));
+    struct Case {
+        const char* driver;
+        bool opens;
+    };
+    for (const Case& c : {Case{"dummy", true}, Case{"no_such_driver", false}}) {
+        SCOPED_TRACE(c.driver);
+        ::setenv("SDL_AUDIODRIVER", c.driver, 1);
+        EXPECT_TRUE(FSOUND_Stream_SetBufferSize(100));
+        EXPECT_EQ(FSOUND_Init(MIX_RATE, 6, 0), c.opens);
+        SoundStream* stream = FSOUND_Stream_Open(path.c_str(), 0x130, 0, 0);
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(FSOUND_Stream_Play(5, stream), 5);
+        EXPECT_TRUE(FSOUND_SetVolume(5, 80));
+        EXPECT_EQ(soundChannelStream(5), stream);
+        EXPECT_LE(FSOUND_Stream_GetPosition(stream), 44100u);
+        EXPECT_TRUE(FSOUND_Stream_Stop(stream));
+        FSOUND_Close();
+        EXPECT_EQ(FSOUND_Stream_Open(path.c_str(), 0x130, 0, 0), nullptr);
+    }
+    ::unsetenv("SDL_AUDIODRIVER");
+}
+}  // namespace
