@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/sound.h"
 
 namespace {
@@ -250,7 +252,8 @@ TEST_F(SoundTest, EmptyHandleDoesNothing) {
     EXPECT_EQ(mixMono(100), std::vector<int16_t>(100, 0));
 }
 
-// Broken files give an empty handle, or a stream that plays silence or what it can and then ends.
+// Broken files give an empty handle, or a stream that plays silence or what is left of it and then
+// ends. The name ends in ".snd" like the game's files, which libsndfile would read as raw mu-law.
 TEST_F(SoundTest, BrokenFilesNeverCrash) {
     const std::string wav = readBytes(writeSound("good.wav", ramp(20000)));
     const std::string flac = readBytes(writeSound("good.flac", ramp(20000), MIX_RATE, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
@@ -261,16 +264,17 @@ TEST_F(SoundTest, BrokenFilesNeverCrash) {
     struct Case {
         const char* name;
         std::string bytes;
+        int audibleFrames;  // at most
     };
     const Case cases[] = {
-        {"empty", ""},
-        {"random", random},
-        {"random after RIFF", "RIFF\x10\x27\0\0WAVEfmt " + random},
-        {"header cut", wav.substr(0, 30)},
-        {"header without data", noData},
-        {"data cut", wav.substr(0, 44 + 1000)},
-        {"flac cut", flac.substr(0, flac.size() / 2)},
-        {"flac garbled", flac.substr(0, 200) + random},
+        {"empty", "", 0},
+        {"random", random, 0},
+        {"random after RIFF", std::string("RIFF\x10\x27\0\0WAVEfmt ", 16) + random, 0},
+        {"header cut", wav.substr(0, 30), 0},
+        {"header without data", noData, 0},
+        {"data cut", wav.substr(0, 44 + 1000), 500},
+        {"flac cut", flac.substr(0, flac.size() / 2), 20000},
+        {"flac garbled", flac.substr(0, 200) + random, 20000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,7 +282,7 @@ TEST_F(SoundTest, BrokenFilesNeverCrash) {
         if (!stream) continue;
         EXPECT_LE(FSOUND_Stream_GetLength(stream), 20000u);
         FSOUND_Stream_Play(5, stream);
-        playToEnd(stream, 100000);
+        EXPECT_LE(playToEnd(stream, 100000), c.audibleFrames);
         EXPECT_FALSE(soundStreamPlaying(stream)) << "the stream ends";
         EXPECT_EQ(FSOUND_Stream_GetPosition(stream), FSOUND_Stream_GetLength(stream));
         FSOUND_Stream_Close(stream);
@@ -298,7 +302,7 @@ TEST_F(SoundTest, ConvertsOtherFormatsToTheMix) {
         {"mono.wav", 22050, 1, WAV16, 8000, 0},
         {"stereo.wav", MIX_RATE, 2, WAV16, 8000, 0},
         {"stereo48.wav", 48000, 2, WAV16, 8000, 0},
-        {"quad.wav", MIX_RATE, 4, WAV16, 4480, 0},  // SDL folds front and back in at 0.56 each
+        {"quad.wav", MIX_RATE, 4, WAV16, 4480, 0},  // SDL's fold-down of four channels lowers the level
         {"mono.flac", 32000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 8000, 0},
         {"stereo.ogg", MIX_RATE, 2, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 8000, 1500},
     };
@@ -318,7 +322,7 @@ TEST_F(SoundTest, ConvertsOtherFormatsToTheMix) {
         EXPECT_NEAR(middle[2 * frame], c.level, c.tolerance + 80);
         EXPECT_NEAR(middle[2 * frame + 1], c.channels == 1 ? c.level : -c.level, c.tolerance + 80);
         const int heard = MIX_RATE / 4 + playToEnd(stream, MIX_RATE);
-        EXPECT_NEAR(heard, MIX_RATE / 2, 0) << "frames of sound";
+        EXPECT_NEAR(heard, MIX_RATE / 2, 16) << "frames of sound";  // give or take the resampler's edges
         EXPECT_EQ(FSOUND_Stream_GetPosition(stream), static_cast<unsigned>(frames));
         FSOUND_Stream_Close(stream);
     }

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <numbers>
 #include <span>
 #include <string>
@@ -24,7 +23,7 @@ constexpr int SAMPLE_RATE = 44100;
 constexpr double PI = std::numbers::pi;
 constexpr double TWO_PI = 2.0 * std::numbers::pi;
 constexpr double PEAK_LEVEL = 0.891;  // -1 dBFS: headroom for the decoder and the mixer
-constexpr double TAIL_SECONDS = 5.0;  // room for releases, echoes and reverb past a loop's end
+constexpr double TAIL_SECONDS = 3.0;  // room for releases, echoes and reverb past a loop's end
 
 // ---------------------------------------------------------------------------------------------
 // Notation. A bar is one row; its tokens split the bar into equal steps.
@@ -292,7 +291,7 @@ constexpr DrumBar GAME_FILL = {
 constexpr DrumBar GAME_ENDING = {
     "x.......x.......",
     "....x...........",
-    "o.x.o.x.........",
+    "o.x.o.x.o.x.o.x.",
 };
 
 constexpr Style GAME_STYLE = {
@@ -451,9 +450,13 @@ struct Sends {
     double room;
 };
 
-Mix makeMix(std::size_t length)
+// Silences the buses at the given length. One mix serves every sound in turn, so its memory is
+// touched only once.
+void clearMix(Mix& mix, std::size_t length)
 {
-    return {std::vector<float>(length, 0.0F), std::vector<float>(length, 0.0F), std::vector<float>(length, 0.0F)};
+    mix.dry.assign(length, 0.0F);
+    mix.echo.assign(length, 0.0F);
+    mix.room.assign(length, 0.0F);
 }
 
 void put(Mix& mix, std::size_t index, double value, Sends sends)
@@ -483,6 +486,32 @@ double endTaper(std::size_t index, std::size_t length)
     return std::min(1.0, static_cast<double>(length - index) / fade);
 }
 
+// Sine of a phase given in turns (1 = a full circle). A polynomial instead of the library's sine:
+// faster per sample, and the same result whatever the processor.
+double sineTurns(double phase)
+{
+    double x = phase - std::floor(phase);
+    double sign = 1.0;
+    if (x >= 0.5) {
+        x -= 0.5;
+        sign = -1.0;
+    }
+    if (x > 0.25) {
+        x = 0.5 - x;
+    }
+    const double y = TWO_PI * x;
+    const double y2 = y * y;
+    const double series =
+        1.0 + y2 * (-1.0 / 6 + y2 * (1.0 / 120 + y2 * (-1.0 / 5040 + y2 * (1.0 / 362880 + y2 * (-1.0 / 39916800)))));
+    return sign * y * series;
+}
+
+// Per-sample factor of an exponential decay with the given time constant.
+double decayFactor(double seconds)
+{
+    return std::exp(-1.0 / (seconds * SAMPLE_RATE));
+}
+
 struct Envelope {
     double attack;
     double decay;    // time constant towards the sustain level
@@ -490,21 +519,43 @@ struct Envelope {
     double release;  // after the gate, falling to exactly zero
 };
 
-double heldLevel(const Envelope& envelope, double t)
+// An envelope stepped one sample at a time.
+struct EnvelopeRun {
+    double sustain;
+    double decay;          // per-sample factor
+    std::size_t attack;    // samples
+    std::size_t gate;
+    std::size_t release;
+    std::size_t index = 0;
+    double above = 1.0;    // share above the sustain level, shrinking after the attack
+    double gateLevel = 0.0;
+};
+
+EnvelopeRun startEnvelope(const Envelope& envelope, double gate)
 {
-    if (t < envelope.attack) {
-        return t / envelope.attack;
-    }
-    return envelope.sustain + (1.0 - envelope.sustain) * std::exp(-(t - envelope.attack) / envelope.decay);
+    return {envelope.sustain, decayFactor(envelope.decay), std::max<std::size_t>(1, toSamples(envelope.attack)),
+            toSamples(gate), std::max<std::size_t>(1, toSamples(envelope.release))};
 }
 
-double envelopeLevel(const Envelope& envelope, double gate, double t)
+std::size_t envelopeLength(const EnvelopeRun& run)
 {
-    if (t < gate) {
-        return heldLevel(envelope, t);
+    return run.gate + run.release;
+}
+
+double nextLevel(EnvelopeRun& run)
+{
+    const std::size_t i = run.index++;
+    if (i < run.gate) {
+        if (i < run.attack) {
+            run.gateLevel = static_cast<double>(i) / static_cast<double>(run.attack);
+        } else {
+            run.gateLevel = run.sustain + (1.0 - run.sustain) * run.above;
+            run.above *= run.decay;
+        }
+        return run.gateLevel;
     }
-    const double fall = 1.0 - (t - gate) / envelope.release;
-    return fall <= 0.0 ? 0.0 : heldLevel(envelope, gate) * fall * fall;
+    const double fall = 1.0 - static_cast<double>(i - run.gate) / static_cast<double>(run.release);
+    return fall <= 0.0 ? 0.0 : run.gateLevel * fall * fall;
 }
 
 // Band-limiting correction at the jumps of a saw or square (polyBLEP).
@@ -540,18 +591,27 @@ void advance(double& phase, double step)
     }
 }
 
-// Resonant low-pass (state variable) whose cutoff may move every sample.
+// Resonant low-pass (state variable). Its cutoff moves at a control rate: sweeps stay smooth and
+// the coefficient is not recomputed every sample.
 struct LowPass {
     double low = 0.0;
     double band = 0.0;
+    double g = 0.0;
 };
 
-double lowPass(LowPass& filter, double input, double cutoff)
+constexpr std::size_t CONTROL_SAMPLES = 16;
+
+double lowPass(LowPass& filter, std::size_t index, double input, double cutoff)
 {
-    const double g = 2.0 * std::sin(PI * std::clamp(cutoff, 20.0, 7000.0) / SAMPLE_RATE);
-    filter.low += g * filter.band;
+    if (index % CONTROL_SAMPLES == 0) {
+        // g = 2 sin(pi fc / rate); below 7 kHz the angle stays under 0.5, where four terms of the series suffice.
+        const double x = PI * std::clamp(cutoff, 20.0, 7000.0) / SAMPLE_RATE;
+        const double x2 = x * x;
+        filter.g = 2.0 * x * (1.0 + x2 * (-1.0 / 6 + x2 * (1.0 / 120 - x2 / 5040)));
+    }
+    filter.low += filter.g * filter.band;
     const double high = input - filter.low - 1.2 * filter.band;
-    filter.band += g * high;
+    filter.band += filter.g * high;
     return filter.low;
 }
 
@@ -565,22 +625,22 @@ struct Note {
 // Reed-like lead: saw and square a hair apart, a moving filter, vibrato that sets in late.
 void playReed(Mix& mix, const Note& note, Sends sends)
 {
-    constexpr Envelope ENVELOPE = {0.015, 0.25, 0.72, 0.09};
+    EnvelopeRun envelope = startEnvelope({0.015, 0.25, 0.72, 0.09}, note.length);
     const double freq = midiHz(note.pitch);
     const std::size_t first = toSamples(note.start);
-    const std::size_t length = toSamples(note.length + ENVELOPE.release);
+    const std::size_t length = envelopeLength(envelope);
     LowPass filter;
     double sawPhase = 0.0;
     double squarePhase = 0.3;
     for (std::size_t i = 0; i < length; ++i) {
         const double t = static_cast<double>(i) / SAMPLE_RATE;
         const double vibratoDepth = 0.0045 * std::clamp((t - 0.15) / 0.25, 0.0, 1.0);
-        const double step = freq * (1.0 + vibratoDepth * std::sin(TWO_PI * 5.6 * t)) / SAMPLE_RATE;
-        const double level = envelopeLevel(ENVELOPE, note.length, t);
+        const double step = freq * (1.0 + vibratoDepth * sineTurns(5.6 * t)) / SAMPLE_RATE;
+        const double level = nextLevel(envelope);
         const double raw = 0.65 * sawWave(sawPhase, step) + 0.35 * squareWave(squarePhase, step * 1.0025);
         advance(sawPhase, step);
         advance(squarePhase, step * 1.0025);
-        const double value = lowPass(filter, raw, 500.0 + 1.6 * freq + 2200.0 * level);
+        const double value = lowPass(filter, i, raw, 500.0 + 1.6 * freq + 2200.0 * level);
         put(mix, first + i, note.velocity * level * value, sends);
     }
 }
@@ -588,54 +648,58 @@ void playReed(Mix& mix, const Note& note, Sends sends)
 // Soft bell: two-operator FM whose brightness fades as the note rings.
 void playBell(Mix& mix, const Note& note, Sends sends)
 {
-    constexpr Envelope ENVELOPE = {0.004, 0.7, 0.25, 0.35};
+    EnvelopeRun envelope = startEnvelope({0.004, 0.7, 0.25, 0.35}, note.length);
     const double freq = midiHz(note.pitch);
     const std::size_t first = toSamples(note.start);
-    const std::size_t length = toSamples(note.length + ENVELOPE.release);
+    const std::size_t length = envelopeLength(envelope);
+    const double indexFall = decayFactor(0.18);
+    const double shimmerFall = decayFactor(0.3);
+    double brightness = 1.6 / TWO_PI;  // modulation index, in turns
+    double shimmer = 0.18;
     for (std::size_t i = 0; i < length; ++i) {
-        const double t = static_cast<double>(i) / SAMPLE_RATE;
-        const double index = 0.3 + 1.6 * std::exp(-t / 0.18);
-        const double carrier = TWO_PI * freq * t;
-        const double value = std::sin(carrier + index * std::sin(carrier))
-                             + 0.18 * std::exp(-t / 0.3) * std::sin(3.0 * carrier);
-        put(mix, first + i, note.velocity * envelopeLevel(ENVELOPE, note.length, t) * value, sends);
+        const double carrier = freq * static_cast<double>(i) / SAMPLE_RATE;
+        const double index = 0.3 / TWO_PI + brightness;
+        const double value = sineTurns(carrier + index * sineTurns(carrier)) + shimmer * sineTurns(3.0 * carrier);
+        brightness *= indexFall;
+        shimmer *= shimmerFall;
+        put(mix, first + i, note.velocity * nextLevel(envelope) * value, sends);
     }
 }
 
 // Plucked string: a square through a filter that closes quickly.
 void playPluck(Mix& mix, const Note& note, double brightness, Sends sends)
 {
-    constexpr Envelope ENVELOPE = {0.003, 0.16, 0.0, 0.05};
+    EnvelopeRun envelope = startEnvelope({0.003, 0.16, 0.0, 0.05}, note.length);
     const double freq = midiHz(note.pitch);
     const std::size_t first = toSamples(note.start);
-    const std::size_t length = toSamples(note.length + ENVELOPE.release);
+    const std::size_t length = envelopeLength(envelope);
     const double step = freq / SAMPLE_RATE;
+    const double closing = decayFactor(0.07);
+    double opening = brightness;
     LowPass filter;
     double phase = 0.0;
     for (std::size_t i = 0; i < length; ++i) {
-        const double t = static_cast<double>(i) / SAMPLE_RATE;
-        const double cutoff = freq * (1.0 + brightness * std::exp(-t / 0.07));
-        const double value = lowPass(filter, squareWave(phase, step), cutoff);
+        const double value = lowPass(filter, i, squareWave(phase, step), freq * (1.0 + opening));
+        opening *= closing;
         advance(phase, step);
-        put(mix, first + i, note.velocity * envelopeLevel(ENVELOPE, note.length, t) * value, sends);
+        put(mix, first + i, note.velocity * nextLevel(envelope) * value, sends);
     }
 }
 
 // Bass: a sine for weight and a filtered saw for the bite, both with the same envelope.
 void playBass(Mix& mix, const Note& note, double brightness, Sends sends)
 {
-    constexpr Envelope ENVELOPE = {0.006, 0.22, 0.6, 0.06};
+    EnvelopeRun envelope = startEnvelope({0.006, 0.22, 0.6, 0.06}, note.length);
     const double freq = midiHz(note.pitch);
     const std::size_t first = toSamples(note.start);
-    const std::size_t length = toSamples(note.length + ENVELOPE.release);
+    const std::size_t length = envelopeLength(envelope);
     const double step = freq / SAMPLE_RATE;
     LowPass filter;
     double phase = 0.0;
     for (std::size_t i = 0; i < length; ++i) {
-        const double t = static_cast<double>(i) / SAMPLE_RATE;
-        const double level = envelopeLevel(ENVELOPE, note.length, t);
-        const double bite = lowPass(filter, sawWave(phase, step), freq * (1.5 + brightness * level));
-        const double value = 0.8 * std::sin(TWO_PI * phase) + 0.45 * bite;
+        const double level = nextLevel(envelope);
+        const double bite = lowPass(filter, i, sawWave(phase, step), freq * (1.5 + brightness * level));
+        const double value = 0.8 * sineTurns(phase) + 0.45 * bite;
         advance(phase, step);
         put(mix, first + i, note.velocity * level * value, sends);
     }
@@ -644,11 +708,11 @@ void playBass(Mix& mix, const Note& note, double brightness, Sends sends)
 // Pad: a chord of detuned saw pairs, darkened, swelling in and out slowly.
 void playPad(Mix& mix, const Note& root, bool minor, Sends sends)
 {
-    constexpr Envelope ENVELOPE = {0.45, 1.0, 0.85, 0.9};
     constexpr std::array<double, 2> DETUNE = {0.9966, 1.0034};
+    EnvelopeRun envelope = startEnvelope({0.45, 1.0, 0.85, 0.9}, root.length);
     const std::array<int, 3> pitches = {root.pitch, root.pitch + (minor ? 3 : 4), root.pitch + 7};
     const std::size_t first = toSamples(root.start);
-    const std::size_t length = toSamples(root.length + ENVELOPE.release);
+    const std::size_t length = envelopeLength(envelope);
     std::array<double, 6> phases = {0.0, 0.5, 0.17, 0.67, 0.33, 0.83};
     std::array<double, 6> steps{};
     for (std::size_t k = 0; k < steps.size(); ++k) {
@@ -658,7 +722,6 @@ void playPad(Mix& mix, const Note& root, bool minor, Sends sends)
     double low1 = 0.0;
     double low2 = 0.0;
     for (std::size_t i = 0; i < length; ++i) {
-        const double t = static_cast<double>(i) / SAMPLE_RATE;
         double sum = 0.0;
         for (std::size_t k = 0; k < phases.size(); ++k) {
             sum += sawWave(phases[k], steps[k]);
@@ -666,7 +729,7 @@ void playPad(Mix& mix, const Note& root, bool minor, Sends sends)
         }
         low1 += smoothing * (sum - low1);
         low2 += smoothing * (low1 - low2);
-        put(mix, first + i, root.velocity * envelopeLevel(ENVELOPE, root.length, t) * low2, sends);
+        put(mix, first + i, root.velocity * nextLevel(envelope) * low2, sends);
     }
 }
 
@@ -675,14 +738,22 @@ void playKick(Mix& mix, Rng& rng, double time, double gain, Sends sends)
 {
     const std::size_t first = toSamples(time);
     const std::size_t length = toSamples(0.42);
+    const double attack = toSamples(0.0025);
+    const double sweepFall = decayFactor(0.032);
+    const double bodyFall = decayFactor(0.15);
+    const double clickFall = decayFactor(0.004);
+    double sweep = 110.0;
+    double body = 1.0;
+    double click = 0.12;
     double phase = 0.0;
     for (std::size_t i = 0; i < length; ++i) {
-        const double t = static_cast<double>(i) / SAMPLE_RATE;
-        phase += TWO_PI * (46.0 + 110.0 * std::exp(-t / 0.032)) / SAMPLE_RATE;
-        const double attack = std::min(1.0, t / 0.0025);
-        const double body = std::exp(-t / 0.15) * std::sin(phase);
-        const double click = 0.12 * std::exp(-t / 0.004) * nextNoise(rng);
-        put(mix, first + i, gain * attack * endTaper(i, length) * (body + click), sends);
+        phase += (46.0 + sweep) / SAMPLE_RATE;
+        const double value = body * sineTurns(phase) + click * nextNoise(rng);
+        sweep *= sweepFall;
+        body *= bodyFall;
+        click *= clickFall;
+        const double rise = std::min(1.0, static_cast<double>(i) / attack);
+        put(mix, first + i, gain * rise * endTaper(i, length) * value, sends);
     }
 }
 
@@ -691,20 +762,29 @@ void playSnare(Mix& mix, Rng& rng, double time, double gain, double decay, Sends
 {
     const std::size_t first = toSamples(time);
     const std::size_t length = toSamples(std::max(0.12, decay * 5.0));
+    const double attack = toSamples(0.0015);
     const double lowCut = 1.0 - std::exp(-TWO_PI * 900.0 / SAMPLE_RATE);
     const double highCut = 1.0 - std::exp(-TWO_PI * 7000.0 / SAMPLE_RATE);
+    const double sweepFall = decayFactor(0.012);
+    const double shellFall = decayFactor(0.045);
+    const double wireFall = decayFactor(decay);
+    double sweep = 60.0;
+    double shell = 0.55;
+    double wires = 0.9;
     double phase = 0.0;
     double below = 0.0;
     double band = 0.0;
     for (std::size_t i = 0; i < length; ++i) {
-        const double t = static_cast<double>(i) / SAMPLE_RATE;
-        phase += TWO_PI * (175.0 + 60.0 * std::exp(-t / 0.012)) / SAMPLE_RATE;
+        phase += (175.0 + sweep) / SAMPLE_RATE;
         const double noise = nextNoise(rng);
         below += lowCut * (noise - below);
         band += highCut * ((noise - below) - band);
-        const double attack = std::min(1.0, t / 0.0015);
-        const double value = 0.55 * std::exp(-t / 0.045) * std::sin(phase) + 0.9 * std::exp(-t / decay) * band;
-        put(mix, first + i, gain * attack * endTaper(i, length) * value, sends);
+        const double value = shell * sineTurns(phase) + wires * band;
+        sweep *= sweepFall;
+        shell *= shellFall;
+        wires *= wireFall;
+        const double rise = std::min(1.0, static_cast<double>(i) / attack);
+        put(mix, first + i, gain * rise * endTaper(i, length) * value, sends);
     }
 }
 
@@ -713,14 +793,17 @@ void playHat(Mix& mix, Rng& rng, double time, double gain, Sends sends)
 {
     const std::size_t first = toSamples(time);
     const std::size_t length = toSamples(0.09);
+    const double attack = toSamples(0.001);
+    const double fall = decayFactor(0.022);
+    double level = 1.0;
     double previous = 0.0;
     for (std::size_t i = 0; i < length; ++i) {
-        const double t = static_cast<double>(i) / SAMPLE_RATE;
         const double noise = nextNoise(rng);
         const double bright = noise - previous;  // a first difference keeps only the highs
         previous = noise;
-        const double attack = std::min(1.0, t / 0.001);
-        put(mix, first + i, gain * attack * endTaper(i, length) * std::exp(-t / 0.022) * bright, sends);
+        const double rise = std::min(1.0, static_cast<double>(i) / attack);
+        put(mix, first + i, gain * rise * endTaper(i, length) * level * bright, sends);
+        level *= fall;
     }
 }
 
@@ -753,18 +836,37 @@ void playDrumBar(Mix& mix, Rng& rng, const Style& style, const DrumBar& bar, dou
     }
 }
 
+// A delay line holding the last `size` values.
+struct Ring {
+    std::vector<float> values;
+    std::size_t position = 0;
+};
+
+Ring makeRing(std::size_t size)
+{
+    return {std::vector<float>(std::max<std::size_t>(1, size), 0.0F)};
+}
+
+// Returns the value written `size` samples ago and stores the new one in its place.
+float exchange(Ring& ring, float value)
+{
+    const float old = ring.values[ring.position];
+    ring.values[ring.position] = value;
+    ring.position = ring.position + 1 == ring.values.size() ? 0 : ring.position + 1;
+    return old;
+}
+
 // Feedback echo on the echo bus, darker with every repeat, returned to the dry mix and the room.
 void applyEcho(Mix& mix, double delaySeconds, double feedback)
 {
-    const std::size_t delay = toSamples(delaySeconds);
     const double smoothing = 1.0 - std::exp(-TWO_PI * 3000.0 / SAMPLE_RATE);
-    std::vector<float> line(mix.dry.size(), 0.0F);
-    double state = 0.0;
-    for (std::size_t i = delay; i < line.size(); ++i) {
-        state += smoothing * (mix.echo[i - delay] + feedback * line[i - delay] - state);
-        line[i] = static_cast<float>(state);
-        mix.dry[i] += line[i];
-        mix.room[i] += 0.4F * line[i];
+    Ring ring = makeRing(toSamples(delaySeconds));
+    double state = 0.0;  // the filtered echo, fed back into the line
+    for (std::size_t i = 0; i < mix.dry.size(); ++i) {
+        const float delayed = exchange(ring, static_cast<float>(mix.echo[i] + feedback * state));
+        state += smoothing * (delayed - state);
+        mix.dry[i] += static_cast<float>(state);
+        mix.room[i] += static_cast<float>(0.4 * state);
     }
 }
 
@@ -775,30 +877,30 @@ void applyRoom(Mix& mix, double gain)
     constexpr std::array<std::size_t, 2> ALLPASSES = {556, 441};
     constexpr double FEEDBACK = 0.80;
     constexpr double DAMPING = 0.3;
-    const std::size_t length = mix.room.size();
-    std::vector<float> wet(length, 0.0F);
-    for (std::size_t delay : COMBS) {
-        std::vector<float> line(delay, 0.0F);
-        double damped = 0.0;
-        for (std::size_t i = 0; i < length; ++i) {
-            const float out = line[i % delay];
-            damped = out * (1.0 - DAMPING) + damped * DAMPING;
-            line[i % delay] = static_cast<float>(mix.room[i] + FEEDBACK * damped);
-            wet[i] += out;
-        }
+    std::array<Ring, COMBS.size()> combs;
+    std::array<double, COMBS.size()> damped{};
+    for (std::size_t k = 0; k < COMBS.size(); ++k) {
+        combs[k] = makeRing(COMBS[k]);
     }
-    for (std::size_t delay : ALLPASSES) {
-        std::vector<float> line(delay, 0.0F);
-        for (std::size_t i = 0; i < length; ++i) {
-            const float buffered = line[i % delay];
-            const float input = wet[i];
-            line[i % delay] = input + 0.5F * buffered;
-            wet[i] = buffered - 0.5F * input;
-        }
+    std::array<Ring, ALLPASSES.size()> allpasses;
+    for (std::size_t k = 0; k < ALLPASSES.size(); ++k) {
+        allpasses[k] = makeRing(ALLPASSES[k]);
     }
     const double scale = gain / static_cast<double>(COMBS.size());
-    for (std::size_t i = 0; i < length; ++i) {
-        mix.dry[i] += static_cast<float>(scale * wet[i]);
+    for (std::size_t i = 0; i < mix.dry.size(); ++i) {
+        double wet = 0.0;
+        for (std::size_t k = 0; k < COMBS.size(); ++k) {
+            const float out = combs[k].values[combs[k].position];
+            damped[k] = out * (1.0 - DAMPING) + damped[k] * DAMPING;
+            exchange(combs[k], static_cast<float>(mix.room[i] + FEEDBACK * damped[k]));
+            wet += out;
+        }
+        for (Ring& allpass : allpasses) {
+            const float buffered = allpass.values[allpass.position];
+            exchange(allpass, static_cast<float>(wet + 0.5 * buffered));
+            wet = buffered - 0.5 * wet;
+        }
+        mix.dry[i] += static_cast<float>(scale * wet);
     }
 }
 
@@ -937,16 +1039,16 @@ void playTune(Mix& mix, Rng& rng, const Style& style, const std::vector<Note>& t
     }
 }
 
-// Renders a whole piece. What rings past its end is folded onto its start, so the piece loops
-// without a seam; the last bar is thinned out so that little is left to fold.
-std::vector<float> renderSong(std::span<const Section> song, const Style& style, std::uint64_t seed)
+// Renders a whole piece into the mix and returns it. What rings past its end is folded onto its
+// start, so the piece loops without a seam; the last bar is thinned out so that little is left to fold.
+std::span<float> renderSong(Mix& mix, std::span<const Section> song, const Style& style, std::uint64_t seed)
 {
     Rng rng{seed};
     const double barSeconds = 240.0 / style.beatsPerMinute;
     const int bars = countBars(song);
     const std::size_t loopLength = toSamples(bars * barSeconds);
     const double end = bars * barSeconds;
-    Mix mix = makeMix(loopLength + toSamples(TAIL_SECONDS));
+    clearMix(mix, loopLength + toSamples(TAIL_SECONDS));
     std::vector<Note> tune;
     std::vector<bool> doubled;
     int bar = 0;
@@ -968,16 +1070,15 @@ std::vector<float> renderSong(std::span<const Section> song, const Style& style,
     playTune(mix, rng, style, tune, doubled);
     applyEcho(mix, style.echoBeats * 60.0 / style.beatsPerMinute, style.echoFeedback);
     applyRoom(mix, style.roomGain);
-    std::vector<float> looped(mix.dry.begin(), mix.dry.begin() + static_cast<std::ptrdiff_t>(loopLength));
     for (std::size_t i = loopLength; i < mix.dry.size(); ++i) {
-        looped[(i - loopLength) % loopLength] += mix.dry[i];
+        mix.dry[(i - loopLength) % loopLength] += mix.dry[i];
     }
-    return looped;
+    return {mix.dry.data(), loopLength};
 }
 
 // Removes any offset, fades both ends to exactly zero over a few milliseconds, and scales the
 // peak to PEAK_LEVEL.
-std::vector<std::int16_t> finish(std::vector<float> samples, double fadeInSeconds, double fadeOutSeconds)
+std::vector<std::int16_t> finish(std::span<float> samples, double fadeInSeconds, double fadeOutSeconds)
 {
     double sum = 0.0;
     for (float sample : samples) {
@@ -991,10 +1092,10 @@ std::vector<std::int16_t> finish(std::vector<float> samples, double fadeInSecond
     for (std::size_t i = 0; i < length; ++i) {
         double gain = 1.0;
         if (i < fadeIn) {
-            gain = 0.5 - 0.5 * std::cos(PI * static_cast<double>(i) / static_cast<double>(fadeIn));
+            gain = std::pow(sineTurns(0.25 * static_cast<double>(i) / static_cast<double>(fadeIn)), 2);
         }
         if (length - 1 - i < fadeOut) {
-            gain *= 0.5 - 0.5 * std::cos(PI * static_cast<double>(length - 1 - i) / static_cast<double>(fadeOut));
+            gain *= std::pow(sineTurns(0.25 * static_cast<double>(length - 1 - i) / static_cast<double>(fadeOut)), 2);
         }
         samples[i] = static_cast<float>((samples[i] - mean) * gain);
         peak = std::max(peak, static_cast<double>(std::abs(samples[i])));
@@ -1014,70 +1115,85 @@ std::vector<std::int16_t> finish(std::vector<float> samples, double fadeInSecond
 constexpr Sends NO_SENDS = {0.0, 0.0};
 
 // A piece lands: a low, dull knock.
-std::vector<float> renderLanding()
+std::span<float> renderLanding(Mix& mix)
 {
     Rng rng{0x51A7'0001};
     const std::size_t length = toSamples(0.16);
-    Mix mix = makeMix(length);
-    const double smoothing = 1.0 - std::exp(-TWO_PI * 900.0 / SAMPLE_RATE);
+    const double attack = toSamples(0.0015);
+    clearMix(mix, length);
+    const double smoothing = 1.0 - std::exp(-TWO_PI * 700.0 / SAMPLE_RATE);
+    const std::array<double, 4> falls = {decayFactor(0.025), decayFactor(0.045), decayFactor(0.012),
+                                         decayFactor(0.015)};
+    std::array<double, 4> levels = {120.0, 1.0, 0.35, 2.0};  // sweep, body, knock, noise
     double phase = 0.0;
     double knockPhase = 0.0;
+    double muffled = 0.0;
     double dull = 0.0;
     for (std::size_t i = 0; i < length; ++i) {
-        const double t = static_cast<double>(i) / SAMPLE_RATE;
-        phase += TWO_PI * (58.0 + 120.0 * std::exp(-t / 0.025)) / SAMPLE_RATE;
-        knockPhase += TWO_PI * 310.0 / SAMPLE_RATE;
-        dull += smoothing * (nextNoise(rng) - dull);
-        const double value = std::exp(-t / 0.045) * std::sin(phase) + 0.35 * std::exp(-t / 0.012) * std::sin(knockPhase)
-                             + 1.2 * std::exp(-t / 0.015) * dull;
-        put(mix, i, std::min(1.0, t / 0.0015) * value, NO_SENDS);
+        phase += (58.0 + levels[0]) / SAMPLE_RATE;
+        knockPhase += 310.0 / SAMPLE_RATE;
+        muffled += smoothing * (nextNoise(rng) - muffled);
+        dull += smoothing * (muffled - dull);
+        const double value = levels[1] * sineTurns(phase) + levels[2] * sineTurns(knockPhase) + levels[3] * dull;
+        for (std::size_t k = 0; k < levels.size(); ++k) {
+            levels[k] *= falls[k];
+        }
+        put(mix, i, std::min(1.0, static_cast<double>(i) / attack) * value, NO_SENDS);
     }
     return mix.dry;
 }
 
 // A row is cleared: a quick rising arpeggio of bells with a shimmer above it.
-std::vector<float> renderRowClear()
+std::span<float> renderRowClear(Mix& mix)
 {
     Rng rng{0x51A7'0002};
     const std::size_t length = toSamples(0.52);
-    Mix mix = makeMix(length);
+    const double attack = toSamples(0.05);
+    const double fall = decayFactor(0.09);
+    clearMix(mix, length);
     constexpr std::array<int, 5> PITCHES = {81, 85, 88, 93, 97};  // A5 C#6 E6 A6 C#7
     for (std::size_t k = 0; k < PITCHES.size(); ++k) {
         const double start = 0.045 * static_cast<double>(k);
         const double gate = 0.06 + (k + 1 == PITCHES.size() ? 0.05 : 0.0);
         playBell(mix, {start, gate, PITCHES[k], 0.5}, {0.6, 0.0});
     }
+    double level = 0.08;
     double previous = 0.0;
     for (std::size_t i = 0; i < length; ++i) {
-        const double t = static_cast<double>(i) / SAMPLE_RATE;
         const double noise = nextNoise(rng);
-        const double sparkle = (noise - previous) * std::min(1.0, t / 0.05) * std::exp(-t / 0.09);
+        const double sparkle = (noise - previous) * std::min(1.0, static_cast<double>(i) / attack) * level;
         previous = noise;
-        put(mix, i, 0.08 * sparkle, {0.6, 0.0});
+        level *= fall;
+        put(mix, i, sparkle, {0.6, 0.0});
     }
     applyEcho(mix, 0.09, 0.35);
     return mix.dry;
 }
 
 // A piece turns: a short, light tick.
-std::vector<float> renderTurnClick()
+std::span<float> renderTurnClick(Mix& mix)
 {
     Rng rng{0x51A7'0003};
     const std::size_t length = toSamples(0.045);
-    Mix mix = makeMix(length);
+    const double attack = toSamples(0.0005);
+    clearMix(mix, length);
+    const std::array<double, 4> falls = {decayFactor(0.004), decayFactor(0.007), decayFactor(0.01),
+                                         decayFactor(0.0015)};
+    std::array<double, 4> levels = {900.0, 1.0, 0.6, 0.25};  // sweep, tone, body, tick
     double phase = 0.0;
     double bodyPhase = 0.0;
     double previous = 0.0;
     for (std::size_t i = 0; i < length; ++i) {
-        const double t = static_cast<double>(i) / SAMPLE_RATE;
-        phase += TWO_PI * (1500.0 + 900.0 * std::exp(-t / 0.004)) / SAMPLE_RATE;
-        bodyPhase += TWO_PI * 620.0 / SAMPLE_RATE;
+        phase += (1500.0 + levels[0]) / SAMPLE_RATE;
+        bodyPhase += 620.0 / SAMPLE_RATE;
         const double noise = nextNoise(rng);
-        const double tick = (noise - previous) * std::exp(-t / 0.0015);
+        const double value = levels[1] * sineTurns(phase) + levels[2] * sineTurns(bodyPhase)
+                             + levels[3] * (noise - previous);
         previous = noise;
-        const double value = std::exp(-t / 0.007) * std::sin(phase) + 0.6 * std::exp(-t / 0.01) * std::sin(bodyPhase)
-                             + 0.25 * tick;
-        put(mix, i, std::min(1.0, t / 0.0005) * value, NO_SENDS);
+        for (std::size_t k = 0; k < levels.size(); ++k) {
+            levels[k] *= falls[k];
+        }
+        put(mix, i, std::min(1.0, static_cast<double>(i) / attack) * value, NO_SENDS);
     }
     return mix.dry;
 }
@@ -1110,15 +1226,23 @@ bool writeWave(const std::filesystem::path& path, const std::vector<std::int16_t
     appendLittleEndian(bytes, 16, 2);                // bits per sample
     bytes += "data";
     appendLittleEndian(bytes, dataBytes, 4);
-    bytes.reserve(bytes.size() + dataBytes);
-    for (std::int16_t sample : samples) {
-        appendLittleEndian(bytes, static_cast<std::uint16_t>(sample), 2);
-    }
     std::filesystem::path temporary = path;
     temporary += ".part";
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::array<char, 65536> chunk{};
+        std::size_t used = 0;
+        for (std::int16_t sample : samples) {
+            const auto value = static_cast<std::uint16_t>(sample);
+            chunk[used++] = static_cast<char>(value & 0xFFU);
+            chunk[used++] = static_cast<char>(value >> 8);
+            if (used == chunk.size()) {
+                file.write(chunk.data(), static_cast<std::streamsize>(used));
+                used = 0;
+            }
+        }
+        file.write(chunk.data(), static_cast<std::streamsize>(used));
         if (!file.flush()) {
             return false;
         }
@@ -1126,6 +1250,16 @@ bool writeWave(const std::filesystem::path& path, const std::vector<std::int16_t
     std::error_code error;
     std::filesystem::rename(temporary, path, error);
     return !error;
+}
+
+bool writeSound(const std::filesystem::path& path, std::span<float> sound, double fadeInSeconds,
+                double fadeOutSeconds)
+{
+    if (writeWave(path, finish(sound, fadeInSeconds, fadeOutSeconds))) {
+        return true;
+    }
+    std::fprintf(stderr, "compose_sounds: cannot write %s\n", path.string().c_str());
+    return false;
 }
 
 }  // namespace
@@ -1143,22 +1277,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "compose_sounds: cannot create %s\n", folder.string().c_str());
         return 1;
     }
-    struct Output {
-        const char* name;
-        std::vector<std::int16_t> samples;
-    };
-    const std::array<Output, 5> outputs = {{
-        {"main.snd", finish(renderSong(TITLE_SONG, TITLE_STYLE, 0x5A7E'10A1), 0.004, 0.012)},
-        {"game.snd", finish(renderSong(GAME_SONG, GAME_STYLE, 0x5A7E'10A2), 0.004, 0.012)},
-        {"snd0.snd", finish(renderLanding(), 0.0005, 0.02)},
-        {"snd1.snd", finish(renderRowClear(), 0.0005, 0.06)},
-        {"snd2.snd", finish(renderTurnClick(), 0.0003, 0.008)},
-    }};
-    for (const Output& output : outputs) {
-        if (!writeWave(folder / output.name, output.samples)) {
-            std::fprintf(stderr, "compose_sounds: cannot write %s\n", (folder / output.name).string().c_str());
-            return 1;
-        }
-    }
-    return 0;
+    Mix mix;  // shared by all five; the game music, the longest, comes first so it grows only once
+    const bool written =
+        writeSound(folder / "game.snd", renderSong(mix, GAME_SONG, GAME_STYLE, 0x5A7E'10A2), 0.004, 0.012)
+        && writeSound(folder / "main.snd", renderSong(mix, TITLE_SONG, TITLE_STYLE, 0x5A7E'10A1), 0.004, 0.012)
+        && writeSound(folder / "snd0.snd", renderLanding(mix), 0.0005, 0.02)
+        && writeSound(folder / "snd1.snd", renderRowClear(mix), 0.0005, 0.06)
+        && writeSound(folder / "snd2.snd", renderTurnClick(mix), 0.0003, 0.008);
+    return written ? 0 : 1;
 }

@@ -299,7 +299,10 @@ SoundStream* FSOUND_Stream_Open(const char* fileName, unsigned, int, int) {
     SF_INFO info{};
     SNDFILE* file = sf_open(fileName, SFM_READ, &info);
     if (!file) return nullptr;
-    if (info.channels <= 0 || info.samplerate <= 0 || info.frames < 0) {
+    // libsndfile takes a file without a known header for raw 8 kHz mu-law when its name ends in ".snd",
+    // as the game's files do: such a file is corrupt here, not noise to play.
+    const bool raw = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RAW;
+    if (raw || info.channels <= 0 || info.samplerate <= 0 || info.frames < 0) {
         sf_close(file);
         return nullptr;
     }

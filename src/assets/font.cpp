@@ -1,0 +1,44 @@
+// Building the font image from FONT_GLYPHS, and measuring texts from its header row.
+#include "assets/font.h"
+
+#include "assets/font_glyphs.h"
+
+namespace {
+constexpr int HEADER_WIDTHS = 3;   // header byte of the first code's width
+constexpr Colour INK = 0x00FFFFFF;
+
+unsigned char* headerBytes(Image* font) { return reinterpret_cast<unsigned char*>(font->pixels); }
+}  // namespace
+
+void buildGameFont(Image*& font) {
+    const int width = FONT_GLYPHS[0], height = FONT_GLYPHS[1];
+    font = createImage(width, height);
+    unsigned char* header = headerBytes(font);
+    header[0] = 0;  // format version
+    header[1] = FONT_FIRST_CODE;
+    header[2] = FONT_LAST_CODE;
+    int pen = 0;
+    for (size_t record = 2; record < FONT_GLYPHS.size(); record += 2 + FONT_GLYPH_ROWS) {
+        const int code = FONT_GLYPHS[record], glyphWidth = FONT_GLYPHS[record + 1];
+        header[HEADER_WIDTHS + code - FONT_FIRST_CODE] = static_cast<unsigned char>(glyphWidth);
+        for (int row = 0; row < height - 2; ++row) {
+            const int mask = FONT_GLYPHS[record + 2 + row];
+            for (int bit = 0; bit < glyphWidth; ++bit)
+                if (mask & (1 << bit)) setPixel(font, pen + bit, row + 1, INK);
+        }
+        pen += glyphWidth;
+    }
+}
+
+int textWidth(const Image* font, std::string_view text) {
+    if (text.empty()) return 0;
+    const auto* header = reinterpret_cast<const unsigned char*>(font->pixels);
+    const int first = header[1], last = header[2];
+    int width = 0;
+    for (const char ch : text) {
+        const int code = static_cast<unsigned char>(ch);
+        // Codes without a glyph never reach into the header's other bytes: they advance like drawText.
+        width += (code < first || code > last) ? font->height - 1 : header[HEADER_WIDTHS + code - first];
+    }
+    return width;
+}

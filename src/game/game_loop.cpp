@@ -1,0 +1,202 @@
+// The game loop: gravity and keys by the timer, landings, rows, points and levels, pause, the
+// music and effect switches, and the end of the game.
+#include "game/game_loop.h"
+
+#include <cstdint>
+
+#include "assets/brick.h"
+#include "assets/font.h"
+#include "game/board.h"
+#include "game/line_clear.h"
+#include "platform/music.h"
+#include "game/playfield.h"
+#include "menu/name_entry.h"
+#include "platform/graphics.h"
+#include "platform/sound.h"
+
+namespace {
+
+constexpr int WELL_X = 220;
+constexpr int MAX_LEVEL = 10;
+constexpr int POINTS_PER_PIECE = 5;
+constexpr int POINTS_PER_ROW = 20;
+constexpr unsigned STREAM_MODE = 0x130;
+constexpr int LANDING_CHANNEL = 4;
+constexpr int ROW_CHANNEL = 3;
+constexpr int TURN_CHANNEL = 2;
+constexpr float MOVE_DELAY = 0.11f;
+constexpr float DROP_DELAY = 0.25f;
+constexpr float TURN_DELAY = 0.15f;
+constexpr float SWITCH_DELAY = 0.25f;
+
+std::uint32_t levelThresholdFor(int level) { return LEVEL_BASE_POINTS << (level - 1); }
+
+float gravityIntervalFor(int level) {
+    return static_cast<float>(GRAVITY_BASE) - static_cast<float>(GRAVITY_STEP) * static_cast<float>(level - 1);
+}
+
+void playEffect(const Game& game, SoundStream* effect, int channel) {
+    FSOUND_Stream_Stop(effect);
+    if (!game.soundOn) return;
+    FSOUND_Stream_Play(channel, effect);
+    FSOUND_SetVolume(channel, EFFECT_VOLUME);
+}
+
+void redrawWell(const Game& game) {
+    drawBoard(game.board);
+    drawPiece(game.current, WELL_X + CELL_SIZE * game.position.x, CELL_SIZE * game.position.y);
+}
+
+void land(Game& game) {
+    game.gameOver = stampPiece(game.current, game.position.x, game.position.y, game.board);
+    game.state.points += POINTS_PER_PIECE;
+    promoteNextPiece(game.next, game.current);
+    resetPiecePosition(game.position);
+    game.dropping = false;
+    playEffect(game, game.landingSound, LANDING_CHANNEL);
+    do {
+        const int row = findFullRow(game.board);
+        if (row != -1) {
+            clearRow(row, game.board);
+            game.state.points += POINTS_PER_ROW;
+            playEffect(game, game.rowSound, ROW_CHANNEL);
+        }
+        if (static_cast<std::int64_t>(game.state.points) >= game.levelThreshold && game.state.level < MAX_LEVEL) {
+            ++game.state.level;
+            game.levelThreshold = levelThresholdFor(game.state.level);
+        }
+        lockScreen();
+        drawSidePanel(game.state, game.font, game.next);
+        drawBoard(game.board);
+        unlockScreen();
+    } while (findFullRow(game.board) != -1);
+    game.landed = false;
+}
+
+// A held key acts once its delay has passed since the last key that acted. The delay is
+// looked at first, so a quick tap during it waits instead of being lost.
+bool keyActs(int scancode, float sinceKey, float delay) { return sinceKey > delay && isKeyDown(scancode); }
+
+void readMoveKeys(Game& game, float sinceKey) {
+    if (keyActs(KEY_LEFT, sinceKey, MOVE_DELAY)) {
+        game.landed = movePiece(game.position, -1, 0, game.current, game.board);
+        game.redraw = true;
+        game.lastKeyTime = timerSeconds();
+    }
+    if (keyActs(KEY_RIGHT, sinceKey, MOVE_DELAY)) {
+        game.landed = movePiece(game.position, 1, 0, game.current, game.board);
+        game.redraw = true;
+        game.lastKeyTime = timerSeconds();
+    }
+    if (keyActs(KEY_DOWN, sinceKey, DROP_DELAY)) {
+        game.landed = movePiece(game.position, 0, 1, game.current, game.board);
+        game.redraw = true;
+        game.dropping = true;
+        game.lastKeyTime = timerSeconds();
+    }
+    if (keyActs(KEY_UP, sinceKey, TURN_DELAY)) {
+        rotatePiece(game.current, game.position, game.board);
+        game.landed = movePiece(game.position, 0, 0, game.current, game.board);
+        game.redraw = true;
+        playEffect(game, game.turnSound, TURN_CHANNEL);  // also when the turn was refused
+        game.lastKeyTime = timerSeconds();
+    }
+    if (keyActs(KEY_M, sinceKey, SWITCH_DELAY)) {
+        toggleMusic(game.music);
+        game.musicNotice = true;
+        game.lastKeyTime = timerSeconds();
+    }
+    if (keyActs(KEY_S, sinceKey, SWITCH_DELAY)) {
+        game.soundOn = !game.soundOn;
+        game.soundNotice = true;
+        game.lastKeyTime = timerSeconds();
+    }
+}
+
+void drawNotices(Game& game) {
+    if (game.musicNotice) {
+        drawText(Screen(), 230, 10, game.music.state == MusicSwitch::StopPending ? "Musik Aus" : "Musik An", game.font);
+        game.musicNotice = false;
+    }
+    if (game.soundNotice) {
+        drawText(Screen(), 230, 30, game.soundOn ? "Sound An" : "Sound Aus", game.font);
+        game.soundNotice = false;
+    }
+}
+
+void drawPauseNotice(Game& game) {
+    if (!game.pauseNotice) return;
+    if (game.paused)
+        for (int i = 0; i < 20; ++i) drawText(Screen(), 370, 10 + 30 * i, "PAUSE", game.font);
+    game.pauseNotice = false;
+}
+
+}  // namespace
+
+void startGame(Game& game) {
+    buildGameFont(game.font);
+    startNewGame(game.state, game.board);
+    resetPiecePosition(game.position);
+    spawnPiece(game.next);
+    spawnPiece(game.current);
+    drawSidePanel(game.state, game.font, game.next);
+    drawBoard(game.board);
+    openMusic(game.music, "game.snd");
+    game.landingSound = FSOUND_Stream_Open("snd0.snd", STREAM_MODE, 0, 0);
+    game.rowSound = FSOUND_Stream_Open("snd1.snd", STREAM_MODE, 0, 0);
+    game.turnSound = FSOUND_Stream_Open("snd2.snd", STREAM_MODE, 0, 0);
+    game.lastGravityTime = timerSeconds();
+    game.lastKeyTime = game.lastGravityTime - 1.0;  // every key may act on the first pass
+}
+
+void playPass(Game& game) {
+    keepMusicGoing(game.music);
+    game.levelThreshold = levelThresholdFor(game.state.level);
+    const float gravityInterval = gravityIntervalFor(game.state.level);
+    const float sinceKey = static_cast<float>(timerSeconds() - game.lastKeyTime);
+    const float sinceGravity = static_cast<float>(timerSeconds() - game.lastGravityTime);
+    if (!game.paused) {
+        if (game.redraw) {
+            lockScreen();
+            redrawWell(game);
+            game.redraw = false;
+            unlockScreen();
+        }
+        sleepFor(1);
+        if (game.landed) land(game);
+        if (sinceGravity > gravityInterval || game.dropping) {
+            game.landed = movePiece(game.position, 0, 1, game.current, game.board);
+            game.lastGravityTime = timerSeconds();
+            game.redraw = true;
+        }
+        readMoveKeys(game, sinceKey);
+        drawNotices(game);
+    }
+    if (keyActs(KEY_P, sinceKey, SWITCH_DELAY)) {
+        game.paused = !game.paused;
+        game.pauseNotice = true;
+        game.lastKeyTime = timerSeconds();
+    }
+    drawPauseNotice(game);
+    sleepFor(1);
+}
+
+void endGame(Game& game) {
+    destroyImage(game.font);
+    destroyImage(game.next);
+    destroyImage(game.current);
+    destroyImage(game.board);
+    stopMusic(game.music);
+    for (SoundStream* effect : {game.landingSound, game.rowSound, game.turnSound}) FSOUND_Stream_Stop(effect);
+    closeMusic(game.music);
+    for (SoundStream* effect : {game.landingSound, game.rowSound, game.turnSound}) FSOUND_Stream_Close(effect);
+}
+
+void runGame() {
+    Game game;
+    startGame(game);
+    do playPass(game);
+    while (!game.gameOver);
+    endGame(game);
+    enterHighscore(game.state);
+}

@@ -1,0 +1,45 @@
+// One whole game, from an empty well to the landing that reaches the top and the name entry.
+#pragma once
+#include <cstdint>
+
+#include "game/board.h"
+#include "game/game_state.h"
+#include "platform/music.h"
+
+inline constexpr double GRAVITY_BASE = 0.9;
+inline constexpr double GRAVITY_STEP = 0.1;
+inline constexpr unsigned LEVEL_BASE_POINTS = 100;
+inline constexpr int EFFECT_VOLUME = 80;
+
+// Everything one game owns, from its set-up to its end.
+struct Game {
+    GameState state;
+    Board* board = nullptr;
+    PieceImage* current = nullptr;
+    PieceImage* next = nullptr;
+    PiecePosition position;
+    Image* font = nullptr;
+    Music music;
+    SoundStream* landingSound = nullptr;
+    SoundStream* rowSound = nullptr;
+    SoundStream* turnSound = nullptr;
+    double lastKeyTime = 0;
+    double lastGravityTime = 0;
+    std::uint32_t levelThreshold = 0;
+    bool landed = false;
+    bool dropping = false;
+    bool redraw = false;
+    bool paused = false;
+    bool gameOver = false;
+    bool soundOn = true;
+    bool musicNotice = false;
+    bool soundNotice = false;
+    bool pauseNotice = false;
+};
+
+// Plays a game on the Screen; returns after the game-over step.
+void runGame();
+// The parts of runGame, for tests that step a game pass by pass.
+void startGame(Game& game);
+void playPass(Game& game);
+void endGame(Game& game);  // releases the game's images and stops and releases its streams

@@ -1,0 +1,54 @@
+// The credits scroller: the lines drawn once, then a window that wraps from the end to the start.
+#include "menu/credits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "assets/font.h"
+
+namespace {
+constexpr int CREDITS_WIDTH = 220;
+constexpr int WINDOW_HEIGHT = 180;
+constexpr int MAX_LINES = 1000;
+constexpr std::string_view TERMINATOR = "\xFF\xFF";
+}  // namespace
+
+void buildCreditsImage(Image*& credits, const Image* font, const std::string_view* lines) {
+    std::vector<std::string_view> kept;
+    for (int i = 0; i < MAX_LINES && lines[i] != TERMINATOR; ++i) kept.push_back(lines[i]);
+    const int lineHeight = font->height;
+    const int count = static_cast<int>(kept.size());
+    credits = createImage(CREDITS_WIDTH, std::max(WINDOW_HEIGHT, count * lineHeight), 0x00000000);
+    for (int i = 0; i < count; ++i) {
+        const int width = textWidth(font, kept[i]);
+        drawText(credits, 110.0 - width / 2.0, lineHeight * i, kept[i], font);
+        sleepFor(1);
+    }
+}
+
+void scrollCredits(Image* window, const Image* credits) {
+    if (creditsHeight == 0) creditsHeight = credits->height;
+    if (creditsOffset > creditsHeight - 1) creditsOffset = 0;
+    if (creditsOffset + WINDOW_HEIGHT - 1 < creditsHeight) {
+        Image* frame = createImage(CREDITS_WIDTH, WINDOW_HEIGHT, 0x00000000);
+        grabRegion(credits, 0, creditsOffset, CREDITS_WIDTH - 1, creditsOffset + WINDOW_HEIGHT - 1, frame);
+        blit(window, 0, 0, frame, BlitMode::Copy);
+        destroyImage(frame);
+        sleepFor(1);
+    } else {
+        // The window runs past the end: its bottom part comes from the top again.
+        const int bottomRows = creditsHeight - creditsOffset;
+        const int topRows = creditsOffset + WINDOW_HEIGHT - creditsHeight;
+        Image* bottom = createImage(CREDITS_WIDTH, bottomRows, 0x00000000);
+        Image* top = createImage(CREDITS_WIDTH, topRows, 0x00000000);
+        grabRegion(credits, 0, creditsOffset, CREDITS_WIDTH - 1, creditsHeight - 1, bottom);
+        grabRegion(credits, 0, 0, CREDITS_WIDTH - 1, topRows - 1, top);
+        blit(window, 0, 0, bottom, BlitMode::Copy);
+        blit(window, 0, bottomRows, top, BlitMode::Copy);
+        destroyImage(bottom);
+        destroyImage(top);
+    }
+    ++creditsOffset;
+    sleepFor(1);
+}

@@ -1,0 +1,42 @@
+// The credits: rendered once into a tall image, then scrolled through a 220 x 180 window.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/graphics.h"
+
+// The lines, in Windows-1252, up to the terminator of two 255 bytes.
+inline constexpr std::array<std::string_view, 28> CREDITS_LINES = {
+    "", "", "", "", "",
+    "-- Stapelo --",
+    "In C++ mit SDL2 und libsndfile",
+    "2026 vom Stapelo-Team",
+    "stapelo@example.org",
+    "",
+    "--------------------",
+    "", "",
+    "Musik",
+    "Vom Spiel selbst komponiert",
+    "", "", "",
+    "Danke auch an:",
+    "",
+    "alle Testspieler",
+    "die Leute hinter SDL2",
+    "alle Freunde der Kl\xF6tzchen",
+    "",
+    "f\xFCr die vielen",
+    "Tips und Vorschl\xE4" "ge :o)",
+    "",
+    "\xFF\xFF",
+};
+
+// The scroll position lives for the whole run, across title-screen visits and games.
+inline std::int32_t creditsOffset = 0;
+inline std::int32_t creditsHeight = 0;  // taken from the image at the first scroll, 0 until then
+
+// Renders `lines` (up to their terminator) centred into a new image of 220 x max(180, 18 n).
+void buildCreditsImage(Image*& credits, const Image* font,
+                       const std::string_view* lines = CREDITS_LINES.data());
+// Fills the 220 x 180 window with the next frame and moves the credits up by one row.
+void scrollCredits(Image* window, const Image* credits);

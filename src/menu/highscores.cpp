@@ -1,0 +1,141 @@
+// The highscore file: reading it as far as it goes, writing it so that a result once saved is
+// never lost, and drawing the table into the title screen's panel.
+#include "menu/highscores.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "assets/font.h"
+
+namespace {
+
+constexpr char DEFAULT_NAME[] = "NoName------";
+static_assert(sizeof DEFAULT_NAME - 1 == HIGHSCORE_NAME_LENGTH);
+constexpr std::uint32_t DEFAULT_TOP_POINTS = 11000;
+constexpr std::uint32_t DEFAULT_POINTS_STEP = 1000;
+
+// The panel of the title screen the table is drawn into, and its three columns.
+constexpr int PANEL_LEFT = 460, PANEL_TOP = 320, PANEL_RIGHT = 679, PANEL_BOTTOM = 499;
+constexpr int PLACE_RIGHT = 480, NAME_LEFT = 500, POINTS_RIGHT = 670;
+constexpr int ROW_ZERO_TOP = 302, ROW_HEIGHT = 18;
+constexpr Colour BLACK = 0x00000000;
+
+using FileBytes = std::array<unsigned char, HIGHSCORE_FILE_SIZE>;
+
+enum class ReadOutcome { Missing, Unreadable, Read };
+
+struct FileRead {
+    ReadOutcome outcome = ReadOutcome::Missing;
+    FileBytes bytes{};  // zero past what the file held
+    std::size_t count = 0;
+};
+
+// Reads at most the 160 bytes of the table; whatever follows them is never looked at.
+FileRead readHighscoreFile() {
+    FileRead read;
+    std::FILE* file = std::fopen(HIGHSCORE_FILE, "rb");
+    if (!file) {
+        read.outcome = errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Unreadable;
+        return read;
+    }
+    read.count = std::fread(read.bytes.data(), 1, read.bytes.size(), file);
+    // A directory by that name opens but does not read: it is there, so it is not ours to replace.
+    read.outcome = std::ferror(file) ? ReadOutcome::Unreadable : ReadOutcome::Read;
+    std::fclose(file);
+    return read;
+}
+
+HighscoreTable defaultTable() {
+    HighscoreTable table;
+    for (int place = 1; place <= HIGHSCORE_PLACES; ++place) {
+        setEntryName(table[place - 1], DEFAULT_NAME);
+        table[place - 1].points = DEFAULT_TOP_POINTS - DEFAULT_POINTS_STEP * static_cast<std::uint32_t>(place);
+    }
+    return table;
+}
+
+HighscoreTable decode(const FileBytes& bytes) {
+    HighscoreTable table;
+    for (int i = 0; i < HIGHSCORE_PLACES; ++i) {
+        const unsigned char* record = bytes.data() + i * HIGHSCORE_RECORD_SIZE;
+        const auto* name = reinterpret_cast<const char*>(record);
+        setEntryName(table[i], {name, strnlen(name, HIGHSCORE_NAME_LENGTH)});
+        const unsigned char* points = record + HIGHSCORE_NAME_LENGTH;
+        table[i].points = static_cast<std::uint32_t>(points[0]) | static_cast<std::uint32_t>(points[1]) << 8 |
+                          static_cast<std::uint32_t>(points[2]) << 16 | static_cast<std::uint32_t>(points[3]) << 24;
+    }
+    return table;
+}
+
+FileBytes encode(const HighscoreTable& table) {
+    FileBytes bytes{};
+    for (int i = 0; i < HIGHSCORE_PLACES; ++i) {
+        unsigned char* record = bytes.data() + i * HIGHSCORE_RECORD_SIZE;
+        std::memcpy(record, table[i].name, HIGHSCORE_NAME_LENGTH);
+        for (int b = 0; b < 4; ++b)
+            record[HIGHSCORE_NAME_LENGTH + b] = static_cast<unsigned char>(table[i].points >> (8 * b));
+    }
+    return bytes;
+}
+
+}  // namespace
+
+void setEntryName(HighscoreEntry& entry, std::string_view name) {
+    const std::size_t kept = std::min(name.size(), static_cast<std::size_t>(HIGHSCORE_NAME_LENGTH));
+    std::memset(entry.name, 0, sizeof entry.name);
+    std::memcpy(entry.name, name.data(), kept);
+}
+
+std::string_view entryName(const HighscoreEntry& entry) {
+    return {entry.name, strnlen(entry.name, HIGHSCORE_NAME_LENGTH)};
+}
+
+HighscoreTable loadHighscoreTable() {
+    FileRead file = readHighscoreFile();
+    const bool nothingToLose = file.outcome == ReadOutcome::Missing ||
+                               (file.outcome == ReadOutcome::Read && file.count == 0);
+    HighscoreTable table{};
+    if (nothingToLose || file.outcome == ReadOutcome::Unreadable) table = defaultTable();
+    if (nothingToLose) {
+        saveHighscoreTable(table);
+        file = readHighscoreFile();
+    }
+    // When the defaults could not be written, they are what the player sees until a later load can.
+    if (file.outcome == ReadOutcome::Read && file.count > 0) table = decode(file.bytes);
+    return table;
+}
+
+void saveHighscoreTable(const HighscoreTable& table, std::size_t diskRoom) {
+    const FileBytes bytes = encode(table);
+    std::FILE* file = std::fopen(HIGHSCORE_TEMP_FILE, "wb");
+    if (!file) return;
+    const std::size_t room = std::min(bytes.size(), diskRoom);
+    const bool written = std::fwrite(bytes.data(), 1, room, file) == bytes.size() && std::fflush(file) == 0 &&
+                         fsync(fileno(file)) == 0;
+    const bool closed = std::fclose(file) == 0;
+    std::error_code error;
+    if (written && closed) {
+        std::filesystem::rename(HIGHSCORE_TEMP_FILE, HIGHSCORE_FILE, error);
+        if (!error) return;
+    }
+    std::filesystem::remove(HIGHSCORE_TEMP_FILE, error);
+}
+
+void showHighscores(const Image* font) {
+    fillBox(Screen(), PANEL_LEFT, PANEL_TOP, PANEL_RIGHT, PANEL_BOTTOM, BLACK);
+    const HighscoreTable table = loadHighscoreTable();
+    for (int place = 1; place <= HIGHSCORE_PLACES; ++place) {
+        const int y = ROW_ZERO_TOP + ROW_HEIGHT * place;
+        const std::string digits = std::to_string(place);
+        const std::string points = std::to_string(table[place - 1].points);
+        drawText(Screen(), PLACE_RIGHT - textWidth(font, digits), y, digits, font);
+        drawText(Screen(), NAME_LEFT, y, entryName(table[place - 1]), font);
+        drawText(Screen(), POINTS_RIGHT - textWidth(font, points), y, points, font);
+    }
+}

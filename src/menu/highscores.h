@@ -1,0 +1,42 @@
+// The ten best results: the table, its file "stapelo.hsc" in the working directory, and its
+// drawing in the title screen's panel. The file is the only state the game keeps between runs.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+#include "platform/graphics.h"
+
+inline constexpr int HIGHSCORE_PLACES = 10;
+inline constexpr int HIGHSCORE_NAME_LENGTH = 12;
+inline constexpr const char* HIGHSCORE_FILE = "stapelo.hsc";
+// A save goes here first and is renamed over the file once it is whole on the disk.
+inline constexpr const char* HIGHSCORE_TEMP_FILE = "stapelo.hsc.tmp";
+inline constexpr std::size_t HIGHSCORE_RECORD_SIZE = HIGHSCORE_NAME_LENGTH + 4;
+inline constexpr std::size_t HIGHSCORE_FILE_SIZE = HIGHSCORE_PLACES * HIGHSCORE_RECORD_SIZE;
+
+// One place: the name is the bytes before the first zero, or all 12 when none is zero.
+struct HighscoreEntry {
+    char name[HIGHSCORE_NAME_LENGTH] = {};
+    std::uint32_t points = 0;
+};
+
+// Place p is index p - 1; place 1 is the best. Only insertion keeps the points descending.
+using HighscoreTable = std::array<HighscoreEntry, HIGHSCORE_PLACES>;
+
+// Keeps the first 12 bytes of `name` and sets every byte after them to zero.
+void setEntryName(HighscoreEntry& entry, std::string_view name);
+std::string_view entryName(const HighscoreEntry& entry);
+
+// Reads the file in file order. A missing or 0-byte file gets the default table written first;
+// a file that exists but cannot be read is left alone and the defaults are returned instead.
+HighscoreTable loadHighscoreTable();
+// Writes the 160 bytes to a temporary file beside it and renames that over the file, so the old
+// file stays whole unless the new one is. `diskRoom` lets tests fill the disk after that many bytes.
+void saveHighscoreTable(const HighscoreTable& table,
+                        std::size_t diskRoom = std::numeric_limits<std::size_t>::max());
+
+// Loads the table and draws its ten rows into the title screen's panel at (460, 320); no wait.
+void showHighscores(const Image* font);

@@ -1,0 +1,157 @@
+// The name-entry screen: the brick frame, the banner, the ten places with the new result among
+// them, and the typed name with its blinking cursor.
+#include "menu/name_entry.h"
+
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "assets/brick.h"
+#include "assets/font.h"
+#include "menu/highscore_banner.h"
+
+namespace {
+
+constexpr int DECISION_PAUSE_MS = 200;
+constexpr int PASS_PAUSE_MS = 1;
+constexpr Colour BLACK = 0x00000000;
+constexpr Colour WHITE = 0x00FFFFFF;
+
+constexpr int BAR_BRICKS = 15, COLUMN_BRICKS = 30;
+constexpr int BAR_X = 250, BAR_Y = 80, LEFT_COLUMN_X = 230, RIGHT_COLUMN_X = 550;
+constexpr int BANNER_X = 280, BANNER_Y = 20;
+
+// The table: row p has its text top at ROW_ZERO_TOP + ROW_HEIGHT * p.
+constexpr int ROW_ZERO_TOP = 80, ROW_HEIGHT = 20;
+constexpr int PLACE_RIGHT = 280, NAME_LEFT = 310, NAME_AREA_RIGHT = 500, POINTS_RIGHT = 530;
+
+constexpr int INVITATION_X = 280, INVITATION_Y = 400, INVITATION_LINE = 20;
+constexpr int ENTRY_X = 280, ENTRY_Y = 440, ENTRY_RIGHT = 500;
+
+constexpr int FIRST_NAME_CODE = 32, LAST_NAME_CODE = 254;
+
+int randomBrickColour() { return static_cast<int>(std::floor(randomUnit() * 4)) + 1; }
+
+void drawBanner() {
+    const int bytesPerRow = HIGHSCORE_BANNER[0] + 1, rows = HIGHSCORE_BANNER[1] + 1;
+    for (int row = 0; row < rows; ++row)
+        for (int b = 0; b < bytesPerRow; ++b) {
+            const int bits = HIGHSCORE_BANNER[2 + row * bytesPerRow + b];
+            for (int k = 0; k < 8; ++k)
+                if (bits & (1 << k)) setPixel(Screen(), BANNER_X + 8 * b + k, BANNER_Y + row, WHITE);
+        }
+}
+
+void drawPlaces(const HighscoreTable& table, const Image* font) {
+    for (int place = 1; place <= HIGHSCORE_PLACES; ++place) {
+        const int y = ROW_ZERO_TOP + ROW_HEIGHT * place;
+        const std::string digits = std::to_string(place);
+        const std::string points = std::to_string(table[place - 1].points);
+        drawText(Screen(), PLACE_RIGHT - textWidth(font, digits), y, digits, font);
+        drawText(Screen(), NAME_LEFT, y, entryName(table[place - 1]), font);
+        drawText(Screen(), POINTS_RIGHT - textWidth(font, points), y, points, font);
+    }
+}
+
+// Everything below `place` moves one place down; the old place 10 drops out.
+void insertResult(HighscoreTable& table, int place, std::uint32_t points) {
+    for (int p = HIGHSCORE_PLACES; p > place; --p) table[p - 1] = table[p - 2];
+    table[place - 1] = HighscoreEntry{};
+    table[place - 1].points = points;
+}
+
+void drawEntryScreen(const HighscoreTable& table, const Image* font) {
+    Image* bar = createImage(BAR_BRICKS * CELL_SIZE, CELL_SIZE, BLACK);
+    for (int i = 0; i < BAR_BRICKS; ++i) drawBrick(bar, CELL_SIZE * i, 0, randomBrickColour());
+    Image* column = createImage(CELL_SIZE, COLUMN_BRICKS * CELL_SIZE, BLACK);
+    for (int i = 0; i < COLUMN_BRICKS; ++i) drawBrick(column, 0, CELL_SIZE * i, randomBrickColour());
+
+    lockScreen();
+    fillBox(Screen(), 0, 0, 799, 599, BLACK);
+    blit(Screen(), BAR_X, BAR_Y, bar, BlitMode::Copy);
+    blit(Screen(), LEFT_COLUMN_X, 0, column, BlitMode::Copy);
+    blit(Screen(), RIGHT_COLUMN_X, 0, column, BlitMode::Copy);
+    drawBanner();
+    drawPlaces(table, font);
+    unlockScreen();
+
+    destroyImage(bar);
+    destroyImage(column);
+}
+
+// Takes the name until Enter is held; at most one edit per pass, each after the edit interval.
+std::string runNameEntry(int place, const Image* font) {
+    const int rowY = ROW_ZERO_TOP + ROW_HEIGHT * place;
+    std::string name, cursor;
+    bool redraw = true;
+    double lastEdit = timerSeconds(), lastToggle = lastEdit;
+    for (;;) {
+        const double now = timerSeconds();
+        const double sinceEdit = now - lastEdit, sinceToggle = now - lastToggle;
+        const std::string key = readKey();
+
+        if (redraw) {
+            lockScreen();
+            fillBox(Screen(), NAME_LEFT, rowY, NAME_AREA_RIGHT, rowY + ROW_HEIGHT - 1, BLACK);
+            drawText(Screen(), NAME_LEFT, rowY, name, font);
+            fillBox(Screen(), ENTRY_X, ENTRY_Y, ENTRY_RIGHT, ENTRY_Y + ROW_HEIGHT - 1, BLACK);
+            drawText(Screen(), ENTRY_X, ENTRY_Y, name + cursor, font);
+            unlockScreen();
+            redraw = false;
+        }
+
+        // Held Backspace; the flag is only ever set here by this, so it waits for its own redraw.
+        if (isKeyDown(KEY_BACKSPACE) && sinceEdit > NAME_EDIT_INTERVAL && !redraw) {
+            if (!name.empty()) name.pop_back();
+            redraw = true;
+            lastEdit = timerSeconds();
+        }
+
+        // Control codes, extended keys (255) and keys arriving too soon are lost, not kept for later.
+        const int code = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
+        if (!redraw && code >= FIRST_NAME_CODE && code <= LAST_NAME_CODE && sinceEdit > NAME_EDIT_INTERVAL &&
+            name.size() < static_cast<std::size_t>(HIGHSCORE_NAME_LENGTH)) {
+            name += static_cast<char>(code);
+            redraw = true;
+            lastEdit = timerSeconds();
+        }
+
+        if (sinceToggle > CURSOR_BLINK_INTERVAL) {
+            cursor = cursor.empty() ? "_" : "";
+            lastToggle = timerSeconds();
+            redraw = true;
+        }
+
+        sleepFor(PASS_PAUSE_MS);
+        if (isKeyDown(KEY_ENTER)) return name;
+    }
+}
+
+}  // namespace
+
+std::optional<int> findPlace(const HighscoreTable& table, std::uint32_t points) {
+    for (int place = 1; place <= HIGHSCORE_PLACES; ++place)
+        if (table[place - 1].points < points) return place;
+    return std::nullopt;
+}
+
+void enterHighscore(const GameState& state) {
+    HighscoreTable table = loadHighscoreTable();
+    const auto points = static_cast<std::uint32_t>(state.points);
+    const std::optional<int> place = findPlace(table, points);
+    sleepFor(DECISION_PAUSE_MS);
+    if (!place) return;
+
+    Image* font = nullptr;
+    buildGameFont(font);
+    insertResult(table, *place, points);
+    drawEntryScreen(table, font);
+    drawText(Screen(), INVITATION_X, INVITATION_Y,
+             "Gratuliere Du hast Platz " + std::to_string(*place) + " erreicht,", font);
+    drawText(Screen(), INVITATION_X, INVITATION_Y + INVITATION_LINE, "bitte trage Deinen Namen ein.", font);
+    const std::string name = runNameEntry(*place, font);
+    destroyImage(font);
+
+    setEntryName(table[*place - 1], name);
+    saveHighscoreTable(table);
+}

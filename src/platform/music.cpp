@@ -1,0 +1,40 @@
+// The music keep-alive and switch shared by the title screen and the game.
+#include "platform/music.h"
+
+namespace {
+constexpr unsigned STREAM_MODE = 0x130;
+}
+
+void openMusic(Music& music, const char* fileName) {
+    music.stream = FSOUND_Stream_Open(fileName, STREAM_MODE, 0, 0);
+    music.startPosition = FSOUND_Stream_GetPosition(music.stream);
+    music.state = MusicSwitch::On;
+}
+
+void keepMusicGoing(Music& music) {
+    if (music.state == MusicSwitch::On) {
+        const unsigned position = FSOUND_Stream_GetPosition(music.stream);
+        const unsigned length = FSOUND_Stream_GetLength(music.stream);
+        // Still at its start means not started yet, or just restarted: (re)start it.
+        if (position >= length || FSOUND_Stream_GetPosition(music.stream) == music.startPosition) {
+            FSOUND_Stream_Play(MUSIC_CHANNEL, music.stream);
+            FSOUND_SetVolume(MUSIC_CHANNEL, MUSIC_VOLUME);
+        }
+    }
+    if (music.state == MusicSwitch::StopPending) {
+        FSOUND_Stream_SetPosition(music.stream, 0);
+        FSOUND_Stream_Stop(music.stream);
+        music.state = MusicSwitch::Off;
+    }
+}
+
+void toggleMusic(Music& music) {
+    music.state = music.state == MusicSwitch::On ? MusicSwitch::StopPending : MusicSwitch::On;
+}
+
+void stopMusic(Music& music) { FSOUND_Stream_Stop(music.stream); }
+
+void closeMusic(Music& music) {
+    FSOUND_Stream_Close(music.stream);
+    music.stream = nullptr;
+}

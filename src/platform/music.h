@@ -1,0 +1,24 @@
+// The music rule the title screen and the game share: a stream on channel 5 that restarts
+// whenever it has played to its end, and a switch that stops it and starts it again.
+#pragma once
+#include "platform/sound.h"
+
+enum class MusicSwitch { On, StopPending, Off };
+
+struct Music {
+    SoundStream* stream = nullptr;
+    unsigned startPosition = 0;
+    MusicSwitch state = MusicSwitch::On;
+};
+
+inline constexpr int MUSIC_CHANNEL = 5;
+inline constexpr int MUSIC_VOLUME = 80;
+
+// Opens the file and notes its start position; the switch starts On.
+void openMusic(Music& music, const char* fileName);
+// Once per pass: (re)starts the music while On, and stops it when a stop is pending.
+void keepMusicGoing(Music& music);
+// On becomes StopPending; StopPending or Off becomes On.
+void toggleMusic(Music& music);
+void stopMusic(Music& music);
+void closeMusic(Music& music);

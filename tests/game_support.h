@@ -1,0 +1,68 @@
+// A fresh world for tests that play: an empty working folder, the headless Screen, the sound
+// layer without a device, and short sound files the game can open.
+#pragma once
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "platform/headless.h"
+#include "platform/sound.h"
+
+// Writes a mono 16-bit tone of `frames` frames at 44100 Hz.
+inline void writeTone(const std::string& path, int frames) {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    std::vector<short> samples(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) samples[static_cast<size_t>(i)] = static_cast<short>((i % 100) * 100 - 5000);
+    sf_writef_short(file, samples.data(), frames);
+    sf_close(file);
+}
+
+struct PlayFixture : ::testing::Test {
+    std::filesystem::path previous;
+    std::filesystem::path folder;
+    int liveBefore = 0;
+
+    void SetUp() override {
+        previous = std::filesystem::current_path();
+        char pattern[] = "/tmp/stapelo_play_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        std::filesystem::current_path(folder);
+        headlessReset();
+        setupDisplay();
+        soundInitWithoutDevice(44100, 6);
+        liveBefore = liveImageCount();
+    }
+    void TearDown() override {
+        EXPECT_EQ(liveImageCount(), liveBefore) << "every image created was destroyed";
+        headlessOnPause(nullptr);
+        FSOUND_Close();
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(folder);
+    }
+    static void writeSoundFiles() {
+        for (const char* name : {"main.snd", "game.snd"}) writeTone(name, 44100 * 2);
+        for (const char* name : {"snd0.snd", "snd1.snd", "snd2.snd"}) writeTone(name, 4410);
+    }
+    // Whether the Screen shows `text` drawn with `font` at (x, y) over black.
+    static bool textShown(const Image* font, int x, int y, const std::string& text) {
+        Image* expected = createImage(800, 600, 0);
+        const int right = drawText(expected, x, y, text, font);
+        bool same = true;
+        for (int j = y; j < y + 17; ++j)
+            for (int i = x; i < right; ++i) same = same && getPixel(Screen(), i, j) == getPixel(expected, i, j);
+        destroyImage(expected);
+        return same;
+    }
+};

@@ -1,0 +1,268 @@
+// The highscore file: defaults, short and long files, names byte for byte, saves that never
+// leave a cut file, files and folders that cannot be used; and the panel drawn from it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/startup.h"
+#include "assets/font.h"
+#include "menu/highscores.h"
+#include "platform/headless.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string record(std::string_view name, std::uint32_t points) {
+    std::string bytes(name);
+    bytes.resize(HIGHSCORE_NAME_LENGTH, '\0');
+    for (int b = 0; b < 4; ++b) bytes += static_cast<char>(points >> (8 * b));
+    return bytes;
+}
+
+std::string defaultFile() {
+    std::string bytes;
+    for (std::uint32_t place = 1; place <= 10; ++place) bytes += record("NoName------", 11000 - 1000 * place);
+    return bytes;
+}
+
+// The table the 160 bytes of a file stand for.
+HighscoreTable tableOf(const std::string& file) {
+    HighscoreTable table{};
+    for (int i = 0; i < HIGHSCORE_PLACES; ++i) {
+        const char* bytes = file.data() + i * HIGHSCORE_RECORD_SIZE;
+        setEntryName(table[i], {bytes, strnlen(bytes, HIGHSCORE_NAME_LENGTH)});
+        for (int b = 0; b < 4; ++b)
+            table[i].points |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[12 + b])) << (8 * b);
+    }
+    return table;
+}
+
+void expectTable(const HighscoreTable& actual, const HighscoreTable& expected) {
+    for (int i = 0; i < HIGHSCORE_PLACES; ++i) {
+        EXPECT_EQ(entryName(actual[i]), entryName(expected[i])) << "place " << i + 1;
+        EXPECT_EQ(actual[i].points, expected[i].points) << "place " << i + 1;
+    }
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool runningAsRoot() { return geteuid() == 0; }
+
+// Every test works in a fresh folder of its own: the file lives in the working directory.
+struct HighscoreFile : ::testing::Test {
+    fs::path home, folder;
+    void SetUp() override {
+        home = fs::current_path();
+        char pattern[] = "/tmp/stapelo-hsc-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        fs::current_path(folder);
+    }
+    void TearDown() override {
+        fs::current_path(home);
+        for (const fs::path& p : {folder, folder / HIGHSCORE_FILE})
+            if (fs::exists(p)) fs::permissions(p, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(folder);
+    }
+};
+
+TEST_F(HighscoreFile, FirstLoadWritesTheDefaults) {
+    expectTable(loadHighscoreTable(), tableOf(defaultFile()));
+    EXPECT_EQ(readFile(HIGHSCORE_FILE), defaultFile());
+    EXPECT_EQ(readFile(HIGHSCORE_FILE).substr(0, 16), std::string("NoName------\x10\x27\0\0", 16));  // 10000
+    EXPECT_FALSE(fs::exists(HIGHSCORE_TEMP_FILE));
+}
+
+// Only a file with nothing in it may be replaced; every other length is read as far as it goes.
+TEST_F(HighscoreFile, ShortFilesReadAsFarAsTheyGo) {
+    struct Case { const char* what; std::string file; std::string readAs; };
+    const std::string anna = record("Anna", 500), bernd = record("Bernd", 400);
+    const Case cases[] = {
+        {"empty", "", defaultFile()},
+        {"one byte", "Z", record("Z", 0) + std::string(144, '\0')},
+        {"40 bytes", anna + bernd + "Carolin!", anna + bernd + record("Carolin!", 0) + std::string(112, '\0')},
+        {"cut in the points", anna + record("Dieter", 0xAB001234).substr(0, 14),
+         anna + record("Dieter", 0x1234) + std::string(128, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(HIGHSCORE_FILE, c.file);
+        expectTable(loadHighscoreTable(), tableOf(c.readAs));
+        EXPECT_EQ(readFile(HIGHSCORE_FILE), c.file.empty() ? defaultFile() : c.file);
+    }
+}
+
+TEST_F(HighscoreFile, LongFileIsReadInFileOrderToByte160AndCutByTheNextSave) {
+    std::string table;
+    for (std::uint32_t place = 1; place <= 10; ++place) table += record("P" + std::to_string(place), place * 7);
+    writeFile(HIGHSCORE_FILE, table + std::string(40, '\x55'));
+    const HighscoreTable loaded = loadHighscoreTable();
+    expectTable(loaded, tableOf(table));
+    EXPECT_EQ(loaded[0].points, 7u);  // ascending in the file, ascending in the table: no sorting
+    EXPECT_EQ(fs::file_size(HIGHSCORE_FILE), 200u);
+
+    saveHighscoreTable(loaded);
+    EXPECT_EQ(readFile(HIGHSCORE_FILE), table);
+}
+
+TEST_F(HighscoreFile, NamesAreStoredInTwelveBytesAndReadBackWhole) {
+    HighscoreTable table{};
+    const std::string_view names[] = {"ABCDEFGHIJKL", "Bob", "", "\xC4\xD6\xDC\xE4\xF6\xFC\xDF\x80"};
+    for (int i = 0; i < 4; ++i) setEntryName(table[i], names[i]);
+    setEntryName(table[4], "ABCDEFGHIJKLMNOP");  // a longer text keeps its first 12
+    for (int i = 0; i < HIGHSCORE_PLACES; ++i) table[i].points = 0xFEDCBA98u - i;
+    saveHighscoreTable(table);
+
+    const std::string file = readFile(HIGHSCORE_FILE);
+    ASSERT_EQ(file.size(), 160u);
+    EXPECT_EQ(file.substr(0, 16), record("ABCDEFGHIJKL", 0xFEDCBA98u));  // no zero byte after 12 characters
+    EXPECT_EQ(file.substr(16, 16), std::string("Bob\0\0\0\0\0\0\0\0\0\x97\xBA\xDC\xFE", 16));
+    EXPECT_EQ(file.substr(32, 12), std::string(12, '\0'));
+    EXPECT_EQ(file.substr(64, 12), "ABCDEFGHIJKL");
+    expectTable(loadHighscoreTable(), table);
+}
+
+TEST_F(HighscoreFile, EveryByteFrom128To255SurvivesTheFile) {
+    for (const int first : {128, 136}) {  // two tables of 120 name bytes cover 128 to 255
+        HighscoreTable table{};
+        std::string expected;
+        for (int i = 0; i < HIGHSCORE_PLACES; ++i) {
+            std::string name;
+            for (int k = 0; k < HIGHSCORE_NAME_LENGTH; ++k) name += static_cast<char>(first + 12 * i + k);
+            setEntryName(table[i], name);
+            table[i].points = static_cast<std::uint32_t>(i);
+            expected += record(name, i);
+        }
+        saveHighscoreTable(table);
+        EXPECT_EQ(readFile(HIGHSCORE_FILE), expected);
+        expectTable(loadHighscoreTable(), table);
+    }
+}
+
+// A full disk at any byte of a save, or a save killed halfway, leaves the old file whole.
+TEST_F(HighscoreFile, SaveCutShortAtAnyByteLeavesThePreviousFile) {
+    HighscoreTable newer = loadHighscoreTable();
+    setEntryName(newer[0], "Neu");
+    newer[0].points = 123456;
+    for (std::size_t room = 0; room < HIGHSCORE_FILE_SIZE; ++room) {
+        saveHighscoreTable(newer, room);
+        ASSERT_EQ(readFile(HIGHSCORE_FILE), defaultFile()) << "disk full after " << room << " bytes";
+        ASSERT_FALSE(fs::exists(HIGHSCORE_TEMP_FILE)) << room;
+    }
+    // What a killed save leaves behind is neither read nor in the way of the next save.
+    writeFile(HIGHSCORE_TEMP_FILE, "cut");
+    expectTable(loadHighscoreTable(), tableOf(defaultFile()));
+    saveHighscoreTable(newer, HIGHSCORE_FILE_SIZE);
+    expectTable(loadHighscoreTable(), newer);
+    EXPECT_FALSE(fs::exists(HIGHSCORE_TEMP_FILE));
+}
+
+// Something by the file's name that cannot be read is shown as the defaults, never overwritten.
+// Root reads a file without read permission, so there a directory of that name stands in for it.
+TEST_F(HighscoreFile, UnreadableFileIsLeftAloneAndTheDefaultsAreShown) {
+    const std::string precious = record("Meins", 99999);
+    {
+        SCOPED_TRACE("a directory by the file's name");
+        fs::create_directory(HIGHSCORE_FILE);
+        writeFile(fs::path(HIGHSCORE_FILE) / "inside", precious);
+        expectTable(loadHighscoreTable(), tableOf(defaultFile()));
+        EXPECT_TRUE(fs::is_directory(HIGHSCORE_FILE));
+        EXPECT_EQ(readFile(fs::path(HIGHSCORE_FILE) / "inside"), precious);
+        EXPECT_FALSE(fs::exists(HIGHSCORE_TEMP_FILE));
+        fs::remove_all(HIGHSCORE_FILE);
+    }
+    writeFile(HIGHSCORE_FILE, precious);
+    chmod(HIGHSCORE_FILE, 0);
+    if (std::FILE* probe = std::fopen(HIGHSCORE_FILE, "rb")) {
+        std::fclose(probe);
+        GTEST_SKIP() << "this user reads files without read permission (root)";
+    }
+    expectTable(loadHighscoreTable(), tableOf(defaultFile()));
+    chmod(HIGHSCORE_FILE, 0600);
+    EXPECT_EQ(readFile(HIGHSCORE_FILE), precious);
+}
+
+// A folder that takes no files: the defaults are shown, nothing is left behind, and the next load
+// writes them once it can. Root writes into a read-only folder, so a directory standing where the
+// save's temporary file goes blocks the save instead.
+TEST_F(HighscoreFile, UnwritableFolderShowsTheDefaultsAndTriesAgainNextTime) {
+    fs::create_directory(HIGHSCORE_TEMP_FILE);
+    expectTable(loadHighscoreTable(), tableOf(defaultFile()));
+    EXPECT_FALSE(fs::exists(HIGHSCORE_FILE));
+    EXPECT_TRUE(fs::is_directory(HIGHSCORE_TEMP_FILE));
+    fs::remove(HIGHSCORE_TEMP_FILE);
+
+    if (!runningAsRoot()) {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        expectTable(loadHighscoreTable(), tableOf(defaultFile()));
+        EXPECT_FALSE(fs::exists(HIGHSCORE_FILE));
+        fs::permissions(folder, fs::perms::owner_all);
+    }
+    loadHighscoreTable();
+    EXPECT_EQ(readFile(HIGHSCORE_FILE), defaultFile());
+}
+
+// The panel on the Screen, compared with the same texts drawn at their places on an image of its own.
+struct HighscorePanel : HighscoreFile {
+    int liveBefore = 0;
+    void SetUp() override {
+        HighscoreFile::SetUp();
+        headlessReset();
+        setupDisplay();
+        liveBefore = liveImageCount();
+    }
+    void TearDown() override {
+        EXPECT_EQ(liveImageCount(), liveBefore);
+        HighscoreFile::TearDown();
+    }
+};
+
+TEST_F(HighscorePanel, ShowsTheFileInFileOrderInItsThreeColumns) {
+    std::string unsorted;
+    for (std::uint32_t place = 1; place <= 10; ++place)
+        unsorted += record(place == 4 ? "\xC4gid\xFF" : "Spieler " + std::to_string(place), place * place * 1000);
+    for (const std::string& file : {std::string(), unsorted}) {  // no file first: the defaults
+        if (!file.empty()) writeFile(HIGHSCORE_FILE, file);
+        const HighscoreTable expected = tableOf(file.empty() ? defaultFile() : file);
+        Image* font = nullptr;
+        buildGameFont(font);
+        Image* reference = createImage(800, 600, 0x00404040);
+        fillBox(Screen(), 0, 0, 799, 599, 0x00404040);
+        fillBox(reference, 460, 320, 679, 499, 0);
+        for (int place = 1; place <= 10; ++place) {
+            const std::string digits = std::to_string(place), points = std::to_string(expected[place - 1].points);
+            const int y = 302 + 18 * place;
+            drawText(reference, 480 - textWidth(font, digits), y, digits, font);
+            drawText(reference, 500, y, entryName(expected[place - 1]), font);
+            drawText(reference, 670 - textWidth(font, points), y, points, font);
+        }
+        showHighscores(font);
+        EXPECT_EQ(readFile(HIGHSCORE_FILE), file.empty() ? defaultFile() : file);
+        int wrong = 0;
+        for (int i = 0; i < 800 * 600; ++i) wrong += Screen()->pixels[i] != reference->pixels[i];
+        EXPECT_EQ(wrong, 0) << (file.empty() ? "defaults" : "unsorted file");
+        // "10" ends where "9" ends, so it starts further left.
+        EXPECT_LT(480 - textWidth(font, "10"), 480 - textWidth(font, "9"));
+        destroyImage(reference);
+        destroyImage(font);
+    }
+}
+
+}  // namespace

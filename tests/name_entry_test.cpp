@@ -1,0 +1,306 @@
+// The game-over step on the virtual clock: where a result goes, what the screen shows, and how
+// typed keys, Backspace, Enter and the cursor behave, down to the millisecond.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/startup.h"
+#include "assets/brick.h"
+#include "assets/font.h"
+#include "menu/highscore_banner.h"
+#include "menu/name_entry.h"
+#include "platform/headless.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+constexpr double ENTRY_START = 0.2;  // the decision pause comes first
+constexpr std::uint32_t POINTS = 5000;  // between the defaults' 5000 and 4000: place 7
+constexpr int PLACE = 7;
+
+HighscoreTable defaultTable() {
+    HighscoreTable table{};
+    for (int i = 0; i < HIGHSCORE_PLACES; ++i) {
+        setEntryName(table[i], "NoName------");
+        table[i].points = 10000 - 1000 * static_cast<std::uint32_t>(i);
+    }
+    return table;
+}
+
+HighscoreTable pointsTable(std::initializer_list<std::uint32_t> points) {
+    HighscoreTable table{};
+    int i = 0;
+    for (const std::uint32_t p : points) table[i++].points = p;
+    return table;
+}
+
+TEST(NameEntryPlace, FindPlaceOverTables) {
+    struct Case { const char* what; HighscoreTable table; std::uint32_t points; std::optional<int> place; };
+    const Case cases[] = {
+        {"the last place's points", defaultTable(), 1000, std::nullopt},
+        {"one more than the last place", defaultTable(), 1001, 10},
+        {"above the best", defaultTable(), 10001, 1},
+        {"equal to place 1 goes below it", defaultTable(), 10000, 2},
+        {"equal to a run of places goes below all", pointsTable({9, 5, 5, 5, 1}), 5, 5},
+        {"0 against places of 0", HighscoreTable{}, 0, std::nullopt},
+        {"1 against places of 0", HighscoreTable{}, 1, 1},
+        {"unsorted: the first beaten place", pointsTable({5, 10, 1, 8, 8, 8, 8, 8, 8, 8}), 7, 1},
+        {"unsigned: above 2^31", pointsTable({0x80000000u, 0x7FFFFFFFu, 9, 9, 9, 9, 9, 9, 9, 9}), 0x80000000u, 2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(findPlace(c.table, c.points), c.place) << c.what;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string record(std::string_view name, std::uint32_t points) {
+    std::string bytes(name);
+    bytes.resize(HIGHSCORE_NAME_LENGTH, '\0');
+    for (int b = 0; b < 4; ++b) bytes += static_cast<char>(points >> (8 * b));
+    return bytes;
+}
+
+std::string fileOf(const HighscoreTable& table) {
+    std::string bytes;
+    for (const HighscoreEntry& entry : table) bytes += record(entryName(entry), entry.points);
+    return bytes;
+}
+
+int countPixels(const Image* image, int x1, int y1, int x2, int y2, Colour colour) {
+    int n = 0;
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x) n += getPixel(image, x, y) == colour;
+    return n;
+}
+
+int millis(double seconds) { return static_cast<int>(std::lround(seconds * 1000)); }
+
+// A fresh folder (the file lives in the working directory), a fresh headless Screen and clock.
+struct NameEntry : ::testing::Test {
+    fs::path home, folder;
+    int liveBefore = 0;
+    void SetUp() override {
+        home = fs::current_path();
+        char pattern[] = "/tmp/stapelo-entry-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        fs::current_path(folder);
+        restart();
+    }
+    void TearDown() override {
+        headlessOnPause(nullptr);
+        EXPECT_EQ(liveImageCount(), liveBefore);
+        fs::current_path(home);
+        fs::remove_all(folder);
+    }
+    void restart() {
+        headlessReset();
+        setupDisplay();
+        fs::remove(HIGHSCORE_FILE);
+        liveBefore = liveImageCount();
+    }
+};
+
+TEST_F(NameEntry, ResultWithoutPlaceWritesTheDefaultsPausesAndDrawsNothing) {
+    fillBox(Screen(), 0, 0, 799, 599, 0x00123456);
+    const int framesBefore = headlessFramesShown();
+    enterHighscore({1000, 3});
+    EXPECT_EQ(millis(timerSeconds()), 200);
+    EXPECT_EQ(readFile(HIGHSCORE_FILE), fileOf(defaultTable()));
+    EXPECT_EQ(countPixels(Screen(), 0, 0, 799, 599, 0x00123456), 800 * 600);
+    EXPECT_EQ(headlessFramesShown(), framesBefore);
+}
+
+// The new result goes in with the typed name, everything below moves down and the old 10th drops out.
+TEST_F(NameEntry, ResultIsInsertedAndTheWholeTableSaved) {
+    struct Case { std::uint32_t points; int place; const char* typed; };
+    for (const Case c : {Case{10001, 1, "Ab"}, {1001, 10, ""}, {POINTS, PLACE, "Mia"}}) {
+        SCOPED_TRACE(c.points);
+        restart();
+        for (int i = 0; c.typed[i]; ++i) headlessTypeText(0.3 + 0.1 * i, std::string(1, c.typed[i]));
+        headlessPressKey(0.9, KEY_ENTER);
+        enterHighscore({static_cast<std::int32_t>(c.points), 5});
+
+        HighscoreTable expected = defaultTable();
+        for (int p = HIGHSCORE_PLACES; p > c.place; --p) expected[p - 1] = expected[p - 2];
+        setEntryName(expected[c.place - 1], c.typed);
+        expected[c.place - 1].points = c.points;
+        EXPECT_EQ(readFile(HIGHSCORE_FILE), fileOf(expected));
+        EXPECT_EQ(liveImageCount(), liveBefore);
+    }
+}
+
+TEST_F(NameEntry, EnterAlreadyHeldEndsAfterTheFirstPassWithAnEmptyName) {
+    headlessPressKey(0.1, KEY_ENTER);
+    headlessTypeText(0.1, "x");
+    enterHighscore({POINTS, 1});
+    EXPECT_EQ(millis(timerSeconds()), 201);
+    EXPECT_EQ(readFile(HIGHSCORE_FILE).substr((PLACE - 1) * 16, 16), std::string(12, '\0') + "\x88\x13\0\0"s);
+}
+
+struct Stroke {
+    double at;
+    std::string text;  // typed, or
+    int key = 0;       // pressed and let go after `held` seconds
+    double held = 0.005;
+};
+
+Stroke typed(double at, std::string text) { return {at, std::move(text)}; }
+Stroke key(double at, int scancode, double held = 0.005) { return {at, {}, scancode, held}; }
+
+std::vector<Stroke> spaced(double from, std::string_view characters) {
+    std::vector<Stroke> strokes;
+    for (size_t i = 0; i < characters.size(); ++i) strokes.push_back(typed(from + 0.1 * i, std::string(1, characters[i])));
+    return strokes;
+}
+
+template <typename... More>
+std::vector<Stroke> join(std::vector<Stroke> strokes, More... more) {
+    (strokes.insert(strokes.end(), more.begin(), more.end()), ...);
+    return strokes;
+}
+
+TEST_F(NameEntry, TypedKeysMakeTheName) {
+    struct Case { const char* what; std::vector<Stroke> strokes; std::string name; };
+    const Case cases[] = {
+        {"letters 100 ms apart", spaced(0.3, "Tester"), "Tester"},
+        {"a second key within 60 ms is lost", {typed(0.3, "a"), typed(0.33, "b")}, "a"},
+        {"60 ms after an edit is still too soon, 61 ms is not",
+         {typed(0.3, "a"), typed(0.36, "b"), typed(0.361, "c")}, "ac"},
+        {"a key left over from the game is read in the first 60 ms and lost",
+         {typed(0.0, "x"), typed(0.3, "y")}, "y"},
+        {"Backspace takes the last character", join(spaced(0.3, "Tea"), std::vector{key(0.6, KEY_BACKSPACE)},
+                                                    spaced(0.7, "s")), "Tes"},
+        {"Backspace on an empty name restarts the interval",
+         {key(0.3, KEY_BACKSPACE), typed(0.33, "a"), typed(0.4, "b")}, "b"},
+        {"held Backspace takes one character every 61 ms",
+         join(spaced(0.3, "abcd"), std::vector{key(0.8, KEY_BACKSPACE, 0.07)}), "ab"},
+        {"a 13th character is refused", spaced(0.3, "ABCDEFGHIJKLM"), "ABCDEFGHIJKL"},
+        {"Escape, Tab and the arrows are lost",
+         {key(0.3, KEY_ESCAPE), typed(0.4, "o"), key(0.5, KEY_TAB), key(0.6, KEY_LEFT), key(0.7, KEY_UP),
+          typed(0.8, "k"), key(0.9, KEY_RIGHT), key(1.0, KEY_DOWN)}, "ok"},
+        // 255 (y with diaeresis) reads like the lead byte of an extended key and is lost with them.
+        {"umlauts and the rest of Windows-1252 are kept as their bytes", spaced(0.3, "\xE4\xF6\xFC\xDF\xC4\x80\xFF"),
+         "\xE4\xF6\xFC\xDF\xC4\x80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        double last = 0;
+        for (const Stroke& s : c.strokes) {
+            if (s.key) {
+                headlessPressKey(s.at, s.key);
+                headlessReleaseKey(s.at + s.held, s.key);
+            } else {
+                headlessTypeText(s.at, s.text);
+            }
+            last = std::max(last, s.at + s.held);
+        }
+        headlessPressKey(last + 0.2, KEY_ENTER);
+        enterHighscore({POINTS, 1});
+        EXPECT_EQ(entryName(loadHighscoreTable()[PLACE - 1]), c.name);
+        EXPECT_EQ(liveImageCount(), liveBefore);
+    }
+}
+
+// The cursor toggles in the first pass after more than 250 ms and shows with the next pass's redraw.
+TEST_F(NameEntry, CursorFirstShowsAfter250msAndBlinksEvery250ms) {
+    std::vector<std::pair<int, bool>> changes;  // virtual ms, cursor visible
+    bool visible = false;
+    headlessOnPause([&](int) {
+        const bool now = countPixels(Screen(), 280, 440, 500, 459, 0x00FFFFFF) > 0;
+        if (now != visible) changes.emplace_back(millis(timerSeconds()), now);
+        visible = now;
+    });
+    headlessPressKey(1.2, KEY_ENTER);
+    enterHighscore({POINTS, 1});
+    const std::vector<std::pair<int, bool>> expected = {{452, true}, {703, false}, {954, true}};
+    EXPECT_EQ(changes, expected);
+}
+
+// Every redraw clears the row's name area to x = 500 and the entry line; the row's points stay as drawn.
+TEST_F(NameEntry, RedrawClearsTheNameAreaUpToX500) {
+    const int rowY = 80 + 20 * PLACE;
+    headlessOnPause([&](int) {
+        if (millis(timerSeconds()) != 250) return;
+        fillBox(Screen(), 300, rowY, 540, rowY + 19, 0x00FF0000);
+        fillBox(Screen(), 270, 440, 520, 459, 0x00FF0000);
+    });
+    headlessTypeText(0.3, "Q");
+    headlessPressKey(0.35, KEY_ENTER);
+    enterHighscore({POINTS, 1});
+
+    Image* font = nullptr;
+    buildGameFont(font);
+    Image* expected = createImage(800, 600, 0);
+    drawText(expected, 310, rowY, "Q", font);
+    drawText(expected, 280, 440, "Q", font);
+    for (const auto& [y1, y2] : {std::pair{rowY, rowY + 19}, {440, 459}}) {
+        int wrong = 0;
+        for (int y = y1; y <= y2; ++y)
+            for (int x = y1 == 440 ? 280 : 310; x <= 500; ++x) wrong += getPixel(Screen(), x, y) != getPixel(expected, x, y);
+        EXPECT_EQ(wrong, 0) << "row at " << y1;
+        EXPECT_EQ(countPixels(Screen(), 501, y1, 520, y2, 0x00FF0000), 20 * 20) << "row at " << y1;
+    }
+    EXPECT_EQ(countPixels(Screen(), 300, rowY, 309, rowY + 19, 0x00FF0000), 10 * 20);
+    EXPECT_EQ(countPixels(Screen(), 521, rowY, 540, rowY + 19, 0x00FF0000), 20 * 20);  // the points
+    destroyImage(expected);
+    destroyImage(font);
+}
+
+// The whole screen, pixel for pixel, against the frame, banner and texts drawn where they belong.
+TEST_F(NameEntry, ScreenShowsFrameBannerTableAndInvitation) {
+    seedRandom(7);
+    std::vector<int> colours;
+    for (int i = 0; i < 15 + 30; ++i) colours.push_back(static_cast<int>(std::floor(randomUnit() * 4)) + 1);
+    seedRandom(7);
+    headlessPressKey(0.1, KEY_ENTER);
+    enterHighscore({POINTS, 1});
+
+    Image* font = nullptr;
+    buildGameFont(font);
+    Image* expected = createImage(800, 600, 0);
+    for (int i = 0; i < 15; ++i) drawBrick(expected, 250 + 20 * i, 80, colours[i]);
+    for (int i = 0; i < 30; ++i) {
+        drawBrick(expected, 230, 20 * i, colours[15 + i]);
+        drawBrick(expected, 550, 20 * i, colours[15 + i]);
+    }
+    for (int row = 0; row < 35; ++row)
+        for (int x = 0; x < 240; ++x)
+            if (HIGHSCORE_BANNER[2 + 30 * row + x / 8] & (1 << (x % 8))) setPixel(expected, 280 + x, 20 + row, 0x00FFFFFF);
+    HighscoreTable table = defaultTable();
+    for (int p = HIGHSCORE_PLACES; p > PLACE; --p) table[p - 1] = table[p - 2];
+    table[PLACE - 1] = {};
+    table[PLACE - 1].points = POINTS;
+    for (int place = 1; place <= 10; ++place) {
+        const std::string digits = std::to_string(place), points = std::to_string(table[place - 1].points);
+        const int y = 80 + 20 * place;
+        drawText(expected, 280 - textWidth(font, digits), y, digits, font);
+        drawText(expected, 310, y, entryName(table[place - 1]), font);
+        drawText(expected, 530 - textWidth(font, points), y, points, font);
+    }
+    drawText(expected, 280, 400, "Gratuliere Du hast Platz 7 erreicht,", font);
+    drawText(expected, 280, 420, "bitte trage Deinen Namen ein.", font);
+
+    int wrong = 0;
+    for (int i = 0; i < 800 * 600; ++i) wrong += Screen()->pixels[i] != expected->pixels[i];
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LT(countPixels(Screen(), 250, 80, 549, 99, 0), 300 * 20);  // the bar is there, not only black
+    destroyImage(expected);
+    destroyImage(font);
+}
+
+}  // namespace

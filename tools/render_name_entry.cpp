@@ -1,0 +1,56 @@
+// Renders the name-entry screen halfway through typing a name, and the highscore panel drawn from
+// the file that entry saved, to OUTDIR/name_entry.png and OUTDIR/highscores.png.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/startup.h"
+#include "assets/font.h"
+#include "menu/highscores.h"
+#include "menu/name_entry.h"
+#include "platform/headless.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+        return 2;
+    }
+    namespace fs = std::filesystem;
+    const fs::path out = fs::absolute(argv[1]);
+    fs::create_directories(out);
+
+    // The entry saves "stapelo.hsc" in the working directory: keep it away from the caller's.
+    const fs::path home = fs::current_path();
+    char pattern[] = "/tmp/stapelo-render-XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    fs::current_path(pattern);
+
+    headlessReset();
+    setupDisplay();
+    seedRandom(1.05);
+    const std::string name = "J\xFCrgen";  // Jürgen, typed a letter every 150 ms
+    for (size_t i = 0; i < name.size(); ++i) headlessTypeText(0.4 + 0.15 * i, std::string(1, name[i]));
+    bool saved = false, ok = true;
+    headlessOnPause([&](int) {
+        // Four letters in, with the cursor showing.
+        if (!saved && timerSeconds() >= 0.96) {
+            ok = savePng(Screen(), (out / "name_entry.png").string());
+            saved = true;
+        }
+    });
+    headlessPressKey(1.8, KEY_ENTER);
+    enterHighscore({7340, 4});
+    headlessOnPause(nullptr);
+
+    Image* font = nullptr;
+    buildGameFont(font);
+    fillBox(Screen(), 0, 0, 799, 599, 0x00000000);
+    showHighscores(font);
+    destroyImage(font);
+    ok = savePng(Screen(), (out / "highscores.png").string()) && ok;
+
+    fs::current_path(home);
+    fs::remove_all(pattern);
+    return ok && saved ? 0 : 1;
+}
