@@ -175,24 +175,22 @@ TEST_F(HighscoreFile, SaveCutShortAtAnyByteLeavesThePreviousFile) {
 }
 
 // Something by the file's name that cannot be read is shown as the defaults, never overwritten.
-// Root reads a file without read permission, so there a directory of that name stands in for it.
-TEST_F(HighscoreFile, UnreadableFileIsLeftAloneAndTheDefaultsAreShown) {
+TEST_F(HighscoreFile, DirectoryByTheFilesNameIsLeftAloneAndTheDefaultsAreShown) {
+    fs::create_directory(HIGHSCORE_FILE);
+    writeFile(fs::path(HIGHSCORE_FILE) / "inside", "precious");
+    expectTable(loadHighscoreTable(), tableOf(defaultFile()));
+    EXPECT_TRUE(fs::is_directory(HIGHSCORE_FILE));
+    EXPECT_EQ(readFile(fs::path(HIGHSCORE_FILE) / "inside"), "precious");
+    EXPECT_FALSE(fs::exists(HIGHSCORE_TEMP_FILE));
+}
+
+TEST_F(HighscoreFile, FileWithoutReadPermissionIsLeftAloneAndTheDefaultsAreShown) {
     const std::string precious = record("Meins", 99999);
-    {
-        SCOPED_TRACE("a directory by the file's name");
-        fs::create_directory(HIGHSCORE_FILE);
-        writeFile(fs::path(HIGHSCORE_FILE) / "inside", precious);
-        expectTable(loadHighscoreTable(), tableOf(defaultFile()));
-        EXPECT_TRUE(fs::is_directory(HIGHSCORE_FILE));
-        EXPECT_EQ(readFile(fs::path(HIGHSCORE_FILE) / "inside"), precious);
-        EXPECT_FALSE(fs::exists(HIGHSCORE_TEMP_FILE));
-        fs::remove_all(HIGHSCORE_FILE);
-    }
     writeFile(HIGHSCORE_FILE, precious);
     chmod(HIGHSCORE_FILE, 0);
     if (std::FILE* probe = std::fopen(HIGHSCORE_FILE, "rb")) {
         std::fclose(probe);
-        GTEST_SKIP() << "this user reads files without read permission (root)";
+        GTEST_SKIP() << "this user reads files without read permission (root); the directory test stands in";
     }
     expectTable(loadHighscoreTable(), tableOf(defaultFile()));
     chmod(HIGHSCORE_FILE, 0600);

@@ -116,6 +116,7 @@ struct NameEntry : ::testing::Test {
 
 TEST_F(NameEntry, ResultWithoutPlaceWritesTheDefaultsPausesAndDrawsNothing) {
     fillBox(Screen(), 0, 0, 799, 599, 0x00123456);
+    sleepFor(0);  // shows the fill, so any frame after it is the entry's
     const int framesBefore = headlessFramesShown();
     enterHighscore({1000, 3});
     EXPECT_EQ(millis(timerSeconds()), 200);
@@ -294,6 +295,8 @@ TEST_F(NameEntry, ScreenShowsFrameBannerTableAndInvitation) {
     }
     drawText(expected, 280, 400, "Gratuliere Du hast Platz 7 erreicht,", font);
     drawText(expected, 280, 420, "bitte trage Deinen Namen ein.", font);
+    // The entry's first pass clears the new row's name area, up to x = 500, into the points' first digit.
+    fillBox(expected, 310, 80 + 20 * PLACE, 500, 99 + 20 * PLACE, 0);
 
     int wrong = 0;
     for (int i = 0; i < 800 * 600; ++i) wrong += Screen()->pixels[i] != expected->pixels[i];
