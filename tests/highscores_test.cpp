@@ -77,8 +77,9 @@ struct HighscoreFile : ::testing::Test {
     }
     void TearDown() override {
         fs::current_path(home);
+        std::error_code ignored;  // what a test left unreadable must still go
         for (const fs::path& p : {folder, folder / HIGHSCORE_FILE})
-            if (fs::exists(p)) fs::permissions(p, fs::perms::owner_all, fs::perm_options::add);
+            fs::permissions(p, fs::perms::owner_all, fs::perm_options::add, ignored);
         fs::remove_all(folder);
     }
 };
@@ -174,14 +175,26 @@ TEST_F(HighscoreFile, SaveCutShortAtAnyByteLeavesThePreviousFile) {
     EXPECT_FALSE(fs::exists(HIGHSCORE_TEMP_FILE));
 }
 
-// Something by the file's name that cannot be read is shown as the defaults, never overwritten.
-TEST_F(HighscoreFile, DirectoryByTheFilesNameIsLeftAloneAndTheDefaultsAreShown) {
-    fs::create_directory(HIGHSCORE_FILE);
-    writeFile(fs::path(HIGHSCORE_FILE) / "inside", "precious");
-    expectTable(loadHighscoreTable(), tableOf(defaultFile()));
-    EXPECT_TRUE(fs::is_directory(HIGHSCORE_FILE));
-    EXPECT_EQ(readFile(fs::path(HIGHSCORE_FILE) / "inside"), "precious");
-    EXPECT_FALSE(fs::exists(HIGHSCORE_TEMP_FILE));
+// Something by the file's name that cannot be read is shown as the defaults, never replaced. Root
+// reads files without read permission, so a directory and a link to itself stand in for such a file.
+TEST_F(HighscoreFile, WhatCannotBeReadAsAFileIsLeftAloneAndTheDefaultsAreShown) {
+    {
+        SCOPED_TRACE("a directory");
+        fs::create_directory(HIGHSCORE_FILE);
+        writeFile(fs::path(HIGHSCORE_FILE) / "inside", "precious");
+        expectTable(loadHighscoreTable(), tableOf(defaultFile()));
+        EXPECT_TRUE(fs::is_directory(HIGHSCORE_FILE));
+        EXPECT_EQ(readFile(fs::path(HIGHSCORE_FILE) / "inside"), "precious");
+        EXPECT_FALSE(fs::exists(HIGHSCORE_TEMP_FILE));
+        fs::remove_all(HIGHSCORE_FILE);
+    }
+    {
+        SCOPED_TRACE("a link to itself");  // a save's rename would replace it
+        fs::create_symlink(HIGHSCORE_FILE, HIGHSCORE_FILE);
+        expectTable(loadHighscoreTable(), tableOf(defaultFile()));
+        EXPECT_TRUE(fs::is_symlink(HIGHSCORE_FILE));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(HIGHSCORE_TEMP_FILE)));
+    }
 }
 
 TEST_F(HighscoreFile, FileWithoutReadPermissionIsLeftAloneAndTheDefaultsAreShown) {

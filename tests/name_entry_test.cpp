@@ -187,6 +187,8 @@ TEST_F(NameEntry, TypedKeysMakeTheName) {
                                                     spaced(0.7, "s")), "Tes"},
         {"Backspace on an empty name restarts the interval",
          {key(0.3, KEY_BACKSPACE), typed(0.33, "a"), typed(0.4, "b")}, "b"},
+        {"a character read in the pass of a Backspace edit is lost",
+         join(spaced(0.3, "ab"), std::vector{typed(0.6, "x"), key(0.6, KEY_BACKSPACE)}), "a"},
         {"held Backspace takes one character every 61 ms",
          join(spaced(0.3, "abcd"), std::vector{key(0.8, KEY_BACKSPACE, 0.07)}), "ab"},
         {"a 13th character is refused", spaced(0.3, "ABCDEFGHIJKLM"), "ABCDEFGHIJKL"},

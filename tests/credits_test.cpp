@@ -1,0 +1,111 @@
+// The credits: the image they are drawn into, and the scroll that wraps from its end to its start.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/startup.h"
+#include "assets/font.h"
+#include "menu/credits.h"
+#include "platform/headless.h"
+
+namespace {
+
+struct Credits : ::testing::Test {
+    Image* font = nullptr;
+    Image* credits = nullptr;
+    Image* window = nullptr;
+    int liveBefore = 0;
+    void SetUp() override {
+        headlessReset();
+        setupDisplay();
+        liveBefore = liveImageCount();
+        buildGameFont(font);
+        window = createImage(220, 180, 0);
+        creditsOffset = 0;
+        creditsHeight = 0;
+    }
+    void TearDown() override {
+        destroyImage(font);
+        destroyImage(credits);
+        destroyImage(window);
+        EXPECT_EQ(liveImageCount(), liveBefore);
+    }
+    // Whether window row `row` equals credits-image row `source`.
+    bool windowRowIs(int row, int source) const {
+        for (int x = 0; x < 220; ++x)
+            if (getPixel(window, x, row) != getPixel(credits, x, source)) return false;
+        return true;
+    }
+    // Whether the credits image holds `text` drawn at (x, y) and nothing else in that line.
+    bool lineIs(int x, int y, std::string_view text) const {
+        Image* expected = createImage(220, 18, 0);
+        drawText(expected, x, 0, text, font);
+        bool same = true;
+        for (int j = 0; j < 18; ++j)
+            for (int i = 0; i < 220; ++i) same = same && getPixel(credits, i, y + j) == getPixel(expected, i, j);
+        destroyImage(expected);
+        return same;
+    }
+};
+
+TEST_F(Credits, TheLinesFitAndAreCentred) {
+    const double start = timerSeconds();
+    buildCreditsImage(credits, font);
+    EXPECT_DOUBLE_EQ(timerSeconds() - start, 0.027);  // 1 ms after each of the 27 lines
+    EXPECT_EQ(credits->width, 220);
+    EXPECT_EQ(credits->height, 486);
+    for (int i = 0; i < 27; ++i) EXPECT_LE(textWidth(font, CREDITS_LINES[i]), 220) << i;
+    EXPECT_EQ(CREDITS_LINES[5], "-- Stapelo --");
+    EXPECT_EQ(CREDITS_LINES[13], "Musik");
+    EXPECT_EQ(textWidth(font, CREDITS_LINES[5]), 84);
+    EXPECT_TRUE(lineIs(68, 18 * 5, CREDITS_LINES[5]));
+    EXPECT_EQ(textWidth(font, CREDITS_LINES[13]), 38);
+    EXPECT_TRUE(lineIs(91, 18 * 13, CREDITS_LINES[13]));
+    for (int y = 0; y < 90; ++y)  // five blank lines lead in
+        for (int x = 0; x < 220; ++x) ASSERT_EQ(getPixel(credits, x, y), 0);
+}
+
+TEST_F(Credits, AShortListStillFillsAWindow) {
+    const std::string_view lines[] = {"eins", "", "drei", "\xFF\xFF"};
+    buildCreditsImage(credits, font, lines);
+    EXPECT_EQ(credits->height, 180);
+    for (int y = 54; y < 180; ++y)
+        for (int x = 0; x < 220; ++x) ASSERT_EQ(getPixel(credits, x, y), 0);
+}
+
+TEST_F(Credits, ScrollWrapsFromTheEndToTheStart) {
+    buildCreditsImage(credits, font);
+    for (int offset = 0; offset <= 306; ++offset) {
+        scrollCredits(window, credits);
+        ASSERT_TRUE(windowRowIs(0, offset) && windowRowIs(179, offset + 179)) << offset;
+    }
+    EXPECT_EQ(creditsOffset, 307);
+    const double start = timerSeconds();
+    scrollCredits(window, credits);  // 307: split with a = 179 and b = 1, one pause only
+    EXPECT_DOUBLE_EQ(timerSeconds() - start, 0.001);
+    EXPECT_TRUE(windowRowIs(0, 307));
+    EXPECT_TRUE(windowRowIs(178, 485));
+    EXPECT_TRUE(windowRowIs(179, 0));
+    while (creditsOffset < 485) scrollCredits(window, credits);
+    scrollCredits(window, credits);  // 485
+    EXPECT_TRUE(windowRowIs(0, 485));
+    for (int row = 1; row < 180; ++row) EXPECT_TRUE(windowRowIs(row, row - 1)) << row;
+    scrollCredits(window, credits);  // back to 0
+    EXPECT_EQ(creditsOffset, 1);
+    for (int row = 0; row < 180; ++row) EXPECT_TRUE(windowRowIs(row, row)) << row;
+}
+
+TEST_F(Credits, TheHeightIsTakenOnceForTheWholeRun) {
+    buildCreditsImage(credits, font);
+    scrollCredits(window, credits);
+    const std::string_view lines[] = {"kurz", "\xFF\xFF"};
+    Image* shorter = nullptr;
+    buildCreditsImage(shorter, font, lines);
+    creditsOffset = 400;
+    scrollCredits(window, shorter);  // still wraps at 486, not at 180
+    EXPECT_EQ(creditsHeight, 486);
+    EXPECT_EQ(creditsOffset, 401);
+    destroyImage(shorter);
+}
+
+}  // namespace
