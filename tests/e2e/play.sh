@@ -1,0 +1,49 @@
+# The real game under Xvfb: the title screen as drawn, a game started with Space and ended by
+# holding Down, the title screen again, Escape; and the music recorded through SDL's disk driver.
+source "$(dirname "$0")/lib.sh"
+BUILD="$GAME_DIR"
+
+# pixel X Y: the colour of a pixel of the window as #RRGGBB.
+pixel() {
+  import -window "$WINDOW" "$WORK/shot.png"
+  convert "$WORK/shot.png" -format "%[hex:p{$1,$2}]" info:
+}
+wait_pixel() {  # wait_pixel X Y RRGGBB SECONDS
+  for _ in $(seq $(($4 * 10))); do
+    [ "$(pixel "$1" "$2")" = "$3" ] && return 0
+    sleep 0.1
+  done
+  fail "pixel ($1,$2) is $(pixel "$1" "$2"), expected $3"
+}
+
+start_x 1024x768x24
+start_game
+wait_pixel 100 270 000000 10  # the key-help area is drawn
+# The brick at cell (0, 0) is exactly the dark grey brick the renderer draws.
+"$BUILD/render_screens" "$WORK" >/dev/null
+import -window "$WINDOW" "$WORK/shot.png"
+convert "$WORK/shot.png" -crop 20x20+0+0 +repage "$WORK/shot_brick.png"
+convert "$WORK/bricks.png" -crop 20x20+8+8 +repage "$WORK/drawn_brick.png"
+differ=$(compare -metric AE "$WORK/shot_brick.png" "$WORK/drawn_brick.png" null: 2>&1 || true)
+[ "$differ" = 0 ] || fail "brick at (0,0) differs in $differ pixels"
+
+xdotool key --window "$WINDOW" space
+wait_pixel 0 0 FFFFFF 10  # the light grey side panels of a game
+xdotool keydown --window "$WINDOW" Down
+wait_pixel 0 0 555555 60  # the game ended without a place: back on the title screen
+xdotool keyup --window "$WINDOW" Down
+[ -s "$WORK/stapelo.hsc" ] && [ "$(stat -c %s "$WORK/stapelo.hsc")" = 160 ] || fail "no 160-byte stapelo.hsc"
+xdotool key --window "$WINDOW" Escape
+wait_exit 10
+[ "$STATUS" = 0 ] || fail "Escape ended with status $STATUS"
+
+# Music through the disk driver: the mix written to a file is not silence.
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw"
+start_game
+sleep 2
+xdotool key --window "$WINDOW" Escape
+wait_exit 10
+[ "$STATUS" = 0 ] || fail "Escape with the disk driver ended with status $STATUS"
+loud=$(od -An -v -t d2 -w2 "$WORK/audio.raw" | awk '$1 > 1000 || $1 < -1000 {n++} END {print n + 0}')
+[ "$loud" -gt 1000 ] || fail "the recorded music is silent ($loud loud samples)"
+echo "play: ok ($loud loud samples recorded)"
