@@ -29,6 +29,8 @@ constexpr float DROP_DELAY = 0.25f;
 constexpr float TURN_DELAY = 0.15f;
 constexpr float SWITCH_DELAY = 0.25f;
 
+const Game* playing = nullptr;  // what gameInProgress reports
+
 std::uint32_t levelThresholdFor(int level) { return LEVEL_BASE_POINTS << (level - 1); }
 
 float gravityIntervalFor(int level) {
@@ -192,11 +194,15 @@ void endGame(Game& game) {
     for (SoundStream* effect : {game.landingSound, game.rowSound, game.turnSound}) FSOUND_Stream_Close(effect);
 }
 
+const Game* gameInProgress() { return playing; }
+
 void runGame() {
     Game game;
     startGame(game);
+    playing = &game;
     do playPass(game);
     while (!game.gameOver);
+    playing = nullptr;
     endGame(game);
     enterHighscore(game.state);
 }

@@ -39,6 +39,8 @@ struct Game {
 
 // Plays a game on the Screen; returns after the game-over step.
 void runGame();
+// The game runGame is playing, for tools that watch it from a pause; nullptr outside a game.
+const Game* gameInProgress();
 // The parts of runGame, for tests that step a game pass by pass.
 void startGame(Game& game);
 void playPass(Game& game);

@@ -117,7 +117,11 @@ std::string runNameEntry(int place, const Image* font) {
         }
 
         if (sinceToggle > CURSOR_BLINK_INTERVAL) {
-            cursor = cursor.empty() ? "_" : "";
+            if (cursor.empty()) {
+                cursor.push_back('_');
+            } else {
+                cursor.clear();
+            }
             lastToggle = timerSeconds();
             redraw = true;
         }
@@ -146,8 +150,10 @@ void enterHighscore(const GameState& state) {
     buildGameFont(font);
     insertResult(table, *place, points);
     drawEntryScreen(table, font);
-    drawText(Screen(), INVITATION_X, INVITATION_Y,
-             "Gratuliere Du hast Platz " + std::to_string(*place) + " erreicht,", font);
+    std::string invitation = "Gratuliere Du hast Platz ";
+    invitation += std::to_string(*place);
+    invitation += " erreicht,";
+    drawText(Screen(), INVITATION_X, INVITATION_Y, invitation, font);
     drawText(Screen(), INVITATION_X, INVITATION_Y + INVITATION_LINE, "bitte trage Deinen Namen ein.", font);
     const std::string name = runNameEntry(*place, font);
     destroyImage(font);

@@ -173,9 +173,10 @@ void blit(Image* target, Coord x, Coord y, const Image* source, int sx1, int sy1
             std::memmove(to, from, static_cast<size_t>(columns) * sizeof(Colour));
             break;
         case BlitMode::Transparent:
+            // A select rather than a branch, so the compiler can do many pixels at once.
             for (int i = 0; i < columns; ++i) {
                 const Colour p = from[i] & 0x00FFFFFF;
-                if (p != (MASK_COLOUR & 0x00FFFFFF)) to[i] = p;
+                to[i] = p == (MASK_COLOUR & 0x00FFFFFF) ? to[i] : p;
             }
             break;
         case BlitMode::Xor:

@@ -1,0 +1,41 @@
+// The title screen: drawing it whole in its batch, and one step of the credits.
+#include <benchmark/benchmark.h>
+
+#include "assets/font.h"
+#include "bench_support.h"
+#include "menu/credits.h"
+#include "menu/main_menu.h"
+
+namespace {
+
+void BM_DrawTitleScreen(benchmark::State& state) {
+    openBenchScreen();
+    Image* font = nullptr;
+    buildGameFont(font);
+    for (auto _ : state) {
+        drawTitleScreen(font);
+        benchmark::ClobberMemory();
+    }
+    destroyImage(font);
+}
+BENCHMARK(BM_DrawTitleScreen);
+
+void BM_CreditsScrollStep(benchmark::State& state) {
+    openBenchScreen();
+    Image* font = nullptr;
+    buildGameFont(font);
+    Image* credits = nullptr;
+    buildCreditsImage(credits, font);
+    Image* window = createImage(220, 180, 0);
+    for (auto _ : state) {
+        scrollCredits(window, credits);
+        blit(Screen(), PANEL_X, PANEL_Y, window, BlitMode::Copy);
+        benchmark::ClobberMemory();
+    }
+    destroyImage(window);
+    destroyImage(credits);
+    destroyImage(font);
+}
+BENCHMARK(BM_CreditsScrollStep);
+
+}  // namespace
