@@ -13,6 +13,7 @@ inline constexpr int BOARD_ROWS = 30;
 inline constexpr int PIECE_BOX = 4;
 inline constexpr int SPAWN_X = 8;
 inline constexpr int SPAWN_Y = -4;
+inline constexpr int WELL_X = 220;  // Screen pixel of the Board's left edge; its top is at y 0
 
 using Board = Image;       // BOARD_COLUMNS x BOARD_ROWS cells; outside reads -1, which is occupied
 using PieceImage = Image;  // the piece's 4 x 4 box; every pixel 0 or the piece's colour

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int WELL_X = 220;
 constexpr int MAX_LEVEL = 10;
 constexpr int POINTS_PER_PIECE = 5;
 constexpr int POINTS_PER_ROW = 20;

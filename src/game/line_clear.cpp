@@ -4,7 +4,6 @@
 #include "assets/brick.h"
 
 namespace {
-constexpr int WELL_X = 220;
 constexpr int FLASH_FRAMES = 5;
 constexpr int FLASH_FRAME_MS = 100;
 constexpr int BLACK_ROW_MS = 50;

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int WELL_X = 220;
 constexpr int RIGHT_PANEL_X = 580;
 constexpr int PANEL_COLUMNS = 11;
 constexpr int PANEL_ROWS = 30;

@@ -22,8 +22,7 @@ constexpr std::uint32_t DEFAULT_POINTS_STEP = 1000;
 
 // The panel of the title screen the table is drawn into, and its three columns.
 constexpr int PANEL_LEFT = 460, PANEL_TOP = 320, PANEL_RIGHT = 679, PANEL_BOTTOM = 499;
-constexpr int PLACE_RIGHT = 480, NAME_LEFT = 500, POINTS_RIGHT = 670;
-constexpr int ROW_ZERO_TOP = 302, ROW_HEIGHT = 18;
+constexpr HighscoreLayout PANEL_LAYOUT{480, 500, 670, 302, 18};
 constexpr Colour BLACK = 0x00000000;
 
 using FileBytes = std::array<unsigned char, HIGHSCORE_FILE_SIZE>;
@@ -127,15 +126,18 @@ void saveHighscoreTable(const HighscoreTable& table, std::size_t diskRoom) {
     std::filesystem::remove(HIGHSCORE_TEMP_FILE, error);
 }
 
-void showHighscores(const Image* font) {
-    fillBox(Screen(), PANEL_LEFT, PANEL_TOP, PANEL_RIGHT, PANEL_BOTTOM, BLACK);
-    const HighscoreTable table = loadHighscoreTable();
+void drawHighscoreRows(const HighscoreTable& table, const Image* font, const HighscoreLayout& layout) {
     for (int place = 1; place <= HIGHSCORE_PLACES; ++place) {
-        const int y = ROW_ZERO_TOP + ROW_HEIGHT * place;
+        const int y = layout.rowZeroTop + layout.rowHeight * place;
         const std::string digits = std::to_string(place);
         const std::string points = std::to_string(table[place - 1].points);
-        drawText(Screen(), PLACE_RIGHT - textWidth(font, digits), y, digits, font);
-        drawText(Screen(), NAME_LEFT, y, entryName(table[place - 1]), font);
-        drawText(Screen(), POINTS_RIGHT - textWidth(font, points), y, points, font);
+        drawText(Screen(), layout.placeRight - textWidth(font, digits), y, digits, font);
+        drawText(Screen(), layout.nameLeft, y, entryName(table[place - 1]), font);
+        drawText(Screen(), layout.pointsRight - textWidth(font, points), y, points, font);
     }
+}
+
+void showHighscores(const Image* font) {
+    fillBox(Screen(), PANEL_LEFT, PANEL_TOP, PANEL_RIGHT, PANEL_BOTTOM, BLACK);
+    drawHighscoreRows(loadHighscoreTable(), font, PANEL_LAYOUT);
 }

@@ -38,5 +38,12 @@ HighscoreTable loadHighscoreTable();
 void saveHighscoreTable(const HighscoreTable& table,
                         std::size_t diskRoom = std::numeric_limits<std::size_t>::max());
 
+// Where the ten rows of a table go: place numbers end at placeRight, names start at nameLeft,
+// points end at pointsRight; place p's row has its top at rowZeroTop + rowHeight * p.
+struct HighscoreLayout {
+    int placeRight, nameLeft, pointsRight, rowZeroTop, rowHeight;
+};
+void drawHighscoreRows(const HighscoreTable& table, const Image* font, const HighscoreLayout& layout);
+
 // Loads the table and draws its ten rows into the title screen's panel at (460, 320); no wait.
 void showHighscores(const Image* font);

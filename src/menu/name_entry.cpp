@@ -42,17 +42,6 @@ void drawBanner() {
         }
 }
 
-void drawPlaces(const HighscoreTable& table, const Image* font) {
-    for (int place = 1; place <= HIGHSCORE_PLACES; ++place) {
-        const int y = ROW_ZERO_TOP + ROW_HEIGHT * place;
-        const std::string digits = std::to_string(place);
-        const std::string points = std::to_string(table[place - 1].points);
-        drawText(Screen(), PLACE_RIGHT - textWidth(font, digits), y, digits, font);
-        drawText(Screen(), NAME_LEFT, y, entryName(table[place - 1]), font);
-        drawText(Screen(), POINTS_RIGHT - textWidth(font, points), y, points, font);
-    }
-}
-
 // Everything below `place` moves one place down; the old place 10 drops out.
 void insertResult(HighscoreTable& table, int place, std::uint32_t points) {
     for (int p = HIGHSCORE_PLACES; p > place; --p) table[p - 1] = table[p - 2];
@@ -72,7 +61,7 @@ void drawEntryScreen(const HighscoreTable& table, const Image* font) {
     blit(Screen(), LEFT_COLUMN_X, 0, column, BlitMode::Copy);
     blit(Screen(), RIGHT_COLUMN_X, 0, column, BlitMode::Copy);
     drawBanner();
-    drawPlaces(table, font);
+    drawHighscoreRows(table, font, {PLACE_RIGHT, NAME_LEFT, POINTS_RIGHT, ROW_ZERO_TOP, ROW_HEIGHT});
     unlockScreen();
 
     destroyImage(bar);
