@@ -183,7 +183,6 @@ std::string readKey() {
 }
 
 void sleepFor(int milliseconds) {
-    pumpEvents();
     // A longer pause shows the picture first, so that it is seen for the whole pause.
     showIfDue(milliseconds >= 10);
     const double until = now() + milliseconds / 1000.0;
