@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libsndfile1-dev zlib1g-dev
-          libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick)
+          libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick
+          clang libclang-rt-dev)
 missing=()
 for package in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")

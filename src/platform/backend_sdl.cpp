@@ -118,6 +118,8 @@ void shutDown() {
 void initGraphics() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // On a scaled Windows desktop the window would otherwise be stretched and blurred.
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return;
     std::atexit(shutDown);
     // SDL falls back to an invisible window when no display is reachable: that is no display.

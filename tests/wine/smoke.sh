@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# The Windows game from its zip under Wine in a virtual X server: the centred window, the title
+# screen pixel for pixel against the headless backend, a game to its end, the highscore file, music
+# through SDL's disk driver, no sound device, and no display.
+# smoke.sh ZIP RENDER_SCREENS  (RENDER_SCREENS: the Linux tool that draws the reference title screen)
+set -euo pipefail
+ZIP="$(realpath "$1")"
+RENDER="$(realpath "$2")"
+WORK="$(dirname "$ZIP")/smoke"  # kept after the run: screenshots and logs to look at
+rm -rf "$WORK"
+mkdir -p "$WORK"
+
+if [ -n "${STAPELO_WIN_CACHE:-}" ]; then CACHE="$STAPELO_WIN_CACHE"
+elif [ "$(id -u)" -eq 0 ]; then CACHE=/var/cache/stapelo-win
+else CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/stapelo-win"
+fi
+# A prefix per Wine version, made once: its first start takes a while.
+WINE_VERSION="$(wine --version 2>/dev/null | sed 's/[^A-Za-z0-9.]\+/-/g; s/-$//')"  # wine-8.0-Debian-8.0-repack-4
+export WINEPREFIX="$CACHE/$WINE_VERSION"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no offer to install Mono or Gecko
+PANEL="rectangle 460,320 679,499"  # the scrolling panel of the title screen, left out of comparisons
+
+XVFB_PID=""
+GAME_PID=""
+cleanup() {
+  [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
+  wineserver -k 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  true
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+ok() { echo "ok: $*"; }
+
+# until SECONDS COMMAND...: retries the command every quarter second; false when time ran out.
+until_true() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.25
+  done
+}
+
+start_x() {
+  local number=$((90 + RANDOM % 400))
+  while [ -e "/tmp/.X${number}-lock" ]; do number=$((number + 1)); done
+  Xvfb ":$number" -screen 0 "$1" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  export DISPLAY=":$number"
+  until_true 10 xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+}
+
+# start_game NAME [VARIABLE=VALUE...]: the game started in WORK/NAME/stapelo, unpacked from the zip.
+start_game() {
+  local name="$1"
+  shift
+  [ -d "$WORK/$name" ] || unzip -q "$ZIP" -d "$WORK/$name"
+  (cd "$WORK/$name/stapelo" && exec env "$@" wine stapelo.exe </dev/null >"$WORK/$name.log" 2>&1) &
+  GAME_PID=$!
+  WINDOW=$(timeout 60 xdotool search --sync --name '^Stapelo$' | head -n 1) || fail "$name: no window titled Stapelo"
+  # No window manager: keys go to the focused window.
+  timeout 10 xdotool windowfocus --sync "$WINDOW" || fail "$name: could not focus the window"
+}
+
+geometry() {
+  xwininfo -id "$WINDOW" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+    /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
+}
+
+pixel00() { import -window "$WINDOW" png:- | convert - -format '%[hex:p{0,0}]' info:; }
+pixel00_is() { [ "$(pixel00)" = "$1" ]; }
+pixel00_is_not() { [ "$(pixel00)" != "$1" ]; }
+
+# shows_title SHOT: the window equals the reference title screen outside the panel.
+shows_title() {
+  import -window "$WINDOW" "$WORK/$1.png"
+  convert "$WORK/$1.png" -alpha off -fill black -draw "$PANEL" "$WORK/$1-masked.png"
+  DIFFERENT=$(compare -metric AE "$WORK/$1-masked.png" "$WORK/title-masked.png" null: 2>&1) || true
+  [ "$DIFFERENT" = 0 ]
+}
+
+# wait_exit SECONDS: waits for the game to end and sets STATUS (or "timeout").
+wait_exit() {
+  STATUS=timeout
+  local end=$((SECONDS + $1))
+  while [ "$SECONDS" -lt "$end" ]; do
+    if ! kill -0 "$GAME_PID" 2>/dev/null; then
+      STATUS=0
+      wait "$GAME_PID" || STATUS=$?
+      GAME_PID=""
+      return
+    fi
+    sleep 0.1
+  done
+}
+
+# Runs alone: nothing but Windows's own DLLs.
+unzip -q "$ZIP" -d "$WORK/unpacked"
+foreign=$(x86_64-w64-mingw32-objdump -p "$WORK/unpacked/stapelo/stapelo.exe" | awk '/DLL Name:/ {print $3}' |
+  grep -Ei '^lib|sdl|sndfile|flac|ogg|vorbis|opus|pthread|gcc|stdc' || true)
+[ -z "$foreign" ] || fail "stapelo.exe needs $foreign"
+ok "stapelo.exe imports only system DLLs"
+
+# The reference: the title screen as the headless backend draws it.
+mkdir -p "$WORK/reference"
+(cd "$WORK/reference" && "$RENDER" . >/dev/null)
+convert "$WORK/reference/title.png" -alpha off -fill black -draw "$PANEL" "$WORK/title-masked.png"
+
+start_x 1024x768x24
+mkdir -p "$CACHE"
+(
+  flock 9
+  if [ ! -e "$WINEPREFIX/.ready" ]; then
+    echo "Making the Wine prefix $WINEPREFIX"
+    rm -rf "$WINEPREFIX"
+    wineboot -i >"$WORK/wineboot.log" 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.ready"
+    find "$CACHE" -maxdepth 1 -name 'wine-*' ! -path "$WINEPREFIX" -exec rm -rf {} +
+  fi
+) 9>"$CACHE/wine.lock"
+
+# 1. Music on the disk driver: the window, the title screen, the recording, Escape.
+start_game music SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/music.raw"
+[ "$(geometry)" = "112 84 800 600" ] || fail "window at $(geometry), expected centred 800x600 on 1024x768"
+ok "window 800x600 centred at 112,84"
+until_true 20 shows_title music-title || fail "title screen differs in $DIFFERENT pixels (see $WORK/music-title.png)"
+ok "title screen equals the headless rendering outside the panel"
+# Two more seconds of the title screen's music at 44100 Hz, 16-bit stereo.
+recorded() { stat -c %s "$WORK/music.raw" 2>/dev/null || echo 0; }
+recorded_at_least() { [ "$(recorded)" -ge "$1" ]; }
+until_true 20 recorded_at_least $(($(recorded) + 2 * 176400)) || fail "no sound recorded"
+xdotool key Escape
+wait_exit 20
+[ "$STATUS" = 0 ] || fail "Escape on the title screen ended with status $STATUS"
+ok "Escape ends with status 0"
+# At least a second's worth of non-zero bytes (the device records silence until the music starts).
+size=$(recorded)
+sounding=$(tr -d '\0' <"$WORK/music.raw" | wc -c)
+[ "$sounding" -ge 176400 ] || fail "music silent: $sounding of $size bytes non-zero"
+ok "music recorded: $size bytes, $sounding of them non-zero"
+
+# 2. No sound device (Wine has none here): a game to its end, the highscore file, Escape.
+# An empty highscore file holds nothing to lose: the defaults replace it, renamed over it.
+unzip -q "$ZIP" -d "$WORK/game"
+: >"$WORK/game/stapelo/stapelo.hsc"
+start_game game
+until_true 20 shows_title game-title || fail "title screen differs in $DIFFERENT pixels (see $WORK/game-title.png)"
+xdotool key space
+# The side panels: the light grey brick's highlight in the corner.
+until_true 10 pixel00_is FFFFFF || fail "Space started no game: pixel (0,0) is $(pixel00)"
+import -window "$WINDOW" "$WORK/game-playing.png"
+ok "Space starts a game, silent without a sound device"
+# Every piece dropped at once piles up in the middle: the game ends without a place in the table.
+xdotool keydown Down
+until_true 90 pixel00_is_not FFFFFF || { xdotool keyup Down; fail "the game did not end"; }
+xdotool keyup Down
+until_true 20 shows_title game-after || fail "no title screen after the game: $DIFFERENT pixels differ"
+ok "a game ends and the title screen returns"
+# The default table, as the Linux build writes it: 10 x (12-byte name, 4-byte little-endian points).
+for place in 1 2 3 4 5 6 7 8 9 10; do
+  points=$((11000 - 1000 * place))
+  printf 'NoName------'
+  printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((points & 255)) $((points >> 8 & 255)) $((points >> 16 & 255)) $((points >> 24)))"
+done >"$WORK/expected.hsc"
+cmp "$WORK/game/stapelo/stapelo.hsc" "$WORK/expected.hsc" || fail "stapelo.hsc differs from the Linux default table"
+ok "stapelo.hsc: the same 160 bytes as on Linux, renamed over an empty one"
+xdotool key Escape
+wait_exit 20
+[ "$STATUS" = 0 ] || fail "Escape after a game ended with status $STATUS"
+
+# 3. No display: the message on standard error, no wait without a console, status 1.
+status=0
+(cd "$WORK/unpacked/stapelo" && SDL_VIDEODRIVER=none timeout 60 wine stapelo.exe </dev/null >/dev/null 2>"$WORK/nodisplay.log") || status=$?
+[ "$status" = 1 ] || fail "no display ended with status $status"
+tr -d '\r' <"$WORK/nodisplay.log" | grep -qx "Grafikmodus konnte nicht initialisiert werden" ||
+  fail "no display: $(cat "$WORK/nodisplay.log")"
+ok "no display: message and status 1"
+echo "windows smoke test: ok"
