@@ -17,6 +17,7 @@ constexpr int DEFAULT_DEVICE_FRAMES = 2048;  // about 46 ms at 44100 Hz
 constexpr int DECODE_FRAMES = 1024;          // frames read from a file at once
 constexpr int MIX_BLOCK = 512;               // frames mixed per step, on the stack
 constexpr int FULL_VOLUME = 255;
+constexpr int MAX_FILE_RATE = 768000;  // beyond a few MHz SDL's resampler overflows its padding size
 static_assert(MIX_BLOCK <= DECODE_FRAMES, "a mixed block is read from the file in one go");
 }  // namespace
 
@@ -302,7 +303,7 @@ SoundStream* FSOUND_Stream_Open(const char* fileName, unsigned, int, int) {
     // libsndfile takes a file without a known header for raw 8 kHz mu-law when its name ends in ".snd",
     // as the game's files do: such a file is corrupt here, not noise to play.
     const bool raw = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RAW;
-    if (raw || info.channels <= 0 || info.samplerate <= 0 || info.frames < 0) {
+    if (raw || info.channels <= 0 || info.samplerate <= 0 || info.samplerate > MAX_FILE_RATE || info.frames < 0) {
         sf_close(file);
         return nullptr;
     }
