@@ -4,20 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-need() {
-  local missing=() package sudo=""
-  for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")
-  done
-  ((${#missing[@]})) || return 0
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-}
+source scripts/install-missing.sh
 
 # Wine's 64-bit loader and the X libraries its display driver loads, the virtual X server and tools.
-need wine wine64 libxrender1 libxrandr2 libxi6 libxcursor1 libxfixes3 libxcomposite1 libxinerama1 \
+install_missing wine wine64 libxrender1 libxrandr2 libxi6 libxcursor1 libxfixes3 libxcomposite1 libxinerama1 \
   xvfb xdotool x11-utils imagemagick unzip
 ./build-windows.sh -DSTAPELO_WERROR=ON
 
@@ -25,7 +15,7 @@ need wine wine64 libxrender1 libxrandr2 libxi6 libxcursor1 libxfixes3 libxcompos
 # current (./test.sh has just built it), else a build of that one tool beside it.
 render=build/render_screens
 if [ ! -x "$render" ] || [ -n "$(find src tools -newer "$render" -print -quit)" ]; then
-  need cmake ninja-build g++ pkg-config libsdl2-dev libsndfile1-dev zlib1g-dev
+  install_missing cmake ninja-build g++ pkg-config libsdl2-dev libsndfile1-dev zlib1g-dev
   [ -f build-lin-helper/build.ninja ] ||
     cmake -S . -B build-lin-helper -G Ninja -DBUILD_TESTING=OFF -DSTAPELO_BENCH=OFF >/dev/null
   cmake --build build-lin-helper --target render_screens
