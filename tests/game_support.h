@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "platform/headless.h"
 #include "platform/sound.h"
+#include "working_folder.h"
 
 // Writes a mono 16-bit tone of `frames` frames at 44100 Hz.
 inline void writeTone(const std::string& path, int frames) {
@@ -28,17 +29,11 @@ inline void writeTone(const std::string& path, int frames) {
     sf_close(file);
 }
 
-struct PlayFixture : ::testing::Test {
-    std::filesystem::path previous;
-    std::filesystem::path folder;
+struct PlayFixture : ::testing::Test, WorkingFolder {
     int liveBefore = 0;
 
     void SetUp() override {
-        previous = std::filesystem::current_path();
-        char pattern[] = "/tmp/stapelo_play_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        std::filesystem::current_path(folder);
+        enter();
         headlessReset();
         setupDisplay();
         soundInitWithoutDevice(44100, 6);
@@ -48,8 +43,7 @@ struct PlayFixture : ::testing::Test {
         EXPECT_EQ(liveImageCount(), liveBefore) << "every image created was destroyed";
         headlessOnPause(nullptr);
         FSOUND_Close();
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(folder);
+        leave();
     }
     static void writeSoundFiles() {
         for (const char* name : {"main.snd", "game.snd"}) writeTone(name, 44100 * 2);

@@ -16,6 +16,7 @@
 #include "app/startup.h"
 #include "assets/font.h"
 #include "menu/highscores.h"
+#include "working_folder.h"
 #include "platform/headless.h"
 
 namespace {
@@ -66,22 +67,9 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 bool runningAsRoot() { return geteuid() == 0; }
 
 // Every test works in a fresh folder of its own: the file lives in the working directory.
-struct HighscoreFile : ::testing::Test {
-    fs::path home, folder;
-    void SetUp() override {
-        home = fs::current_path();
-        char pattern[] = "/tmp/stapelo-hsc-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        fs::current_path(folder);
-    }
-    void TearDown() override {
-        fs::current_path(home);
-        std::error_code ignored;  // what a test left unreadable must still go
-        for (const fs::path& p : {folder, folder / HIGHSCORE_FILE})
-            fs::permissions(p, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(folder);
-    }
+struct HighscoreFile : ::testing::Test, WorkingFolder {
+    void SetUp() override { enter(); }
+    void TearDown() override { leave(); }
 };
 
 TEST_F(HighscoreFile, FirstLoadWritesTheDefaults) {

@@ -18,6 +18,7 @@
 #include "assets/font.h"
 #include "menu/highscore_banner.h"
 #include "menu/name_entry.h"
+#include "working_folder.h"
 #include "platform/headless.h"
 
 namespace {
@@ -89,22 +90,16 @@ int countPixels(const Image* image, int x1, int y1, int x2, int y2, Colour colou
 int millis(double seconds) { return static_cast<int>(std::lround(seconds * 1000)); }
 
 // A fresh folder (the file lives in the working directory), a fresh headless Screen and clock.
-struct NameEntry : ::testing::Test {
-    fs::path home, folder;
+struct NameEntry : ::testing::Test, WorkingFolder {
     int liveBefore = 0;
     void SetUp() override {
-        home = fs::current_path();
-        char pattern[] = "/tmp/stapelo-entry-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        fs::current_path(folder);
+        enter();
         restart();
     }
     void TearDown() override {
         headlessOnPause(nullptr);
         EXPECT_EQ(liveImageCount(), liveBefore);
-        fs::current_path(home);
-        fs::remove_all(folder);
+        leave();
     }
     void restart() {
         headlessReset();
