@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game_loop.h"
+#include "app/flow.h"
 #include "game_support.h"
 #include "menu/highscores.h"
 #include "menu/main_menu.h"
@@ -72,9 +72,11 @@ struct Visit {
 
 // One whole visit: the title screen for a while, Space, a game with Down held (every piece drops
 // straight down the middle, so the well is full after a dozen or so), and the name entry when it
-// comes, up to the return of runMainMenu.
+// comes, up to the return to the title screen.
 void playVisit(Visit& visit) {
     bool started = false, decided = false;
+    // The game's light grey side panel is where the title has a dark brick and the entry black.
+    auto gameInProgress = [] { return getPixel(Screen(), 0, 0) == 0x00FFFFFF; };
     std::vector<std::int16_t> mix(2 * 441);
     headlessOnPause([&](int milliseconds) {
         const double now = timerSeconds();
@@ -90,7 +92,7 @@ void playVisit(Visit& visit) {
             tapKey(now + 0.9, KEY_S);
             tapKey(now + 1.3, KEY_S);
         }
-        if (visit.gamePlayed && !gameInProgress() && milliseconds == 200 && !decided) {
+        if (visit.gamePlayed && milliseconds == 200 && !decided) {  // no pause in a game is that long
             decided = true;
             headlessReleaseKey(now, KEY_DOWN);
             for (size_t i = 0; i < visit.name.size(); ++i)
@@ -106,7 +108,7 @@ void playVisit(Visit& visit) {
                 for (std::int16_t sample : mix) visit.loudSamples += sample != 0;
             }
     });
-    runMainMenu();
+    runVisit();
     headlessOnPause(nullptr);
 }
 

@@ -1,5 +1,5 @@
-// Keys as the game reads them: the set-1 map of the real keyboard, the latch of quick taps,
-// the press buffer and the Windows-1252 text.
+// Keys as the game reads them: the set-1 map of the real keyboard, keys held and tapped, the
+// system's repeats, the press buffer and the Windows-1252 text.
 #include <gtest/gtest.h>
 
 #include "platform/backend.h"
@@ -32,22 +32,56 @@ TEST(KeyMap, WhichPressesArriveAsText) {
     EXPECT_TRUE(producesText(key(SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM)));
 }
 
-TEST(Keyboard, AQuickTapIsSeenOnceAndAHeldKeyUntilReleased) {
-    headlessReset();
-    headlessPressKey(0.0, KEY_LEFT);
-    headlessReleaseKey(0.0005, KEY_LEFT);
-    sleepFor(1);
-    EXPECT_TRUE(isKeyDown(KEY_LEFT));
-    EXPECT_FALSE(isKeyDown(KEY_LEFT));
+// One pass: its pause, then the key queries, which all see the same batch of events.
+bool passSees(int scancode, int pauseMs = 1) {
+    sleepFor(pauseMs);
+    const bool first = isKeyDown(scancode);
+    EXPECT_EQ(isKeyDown(scancode), first) << "two queries of one pass disagree";
+    return first;
+}
 
-    headlessPressKey(0.002, KEY_DOWN);
-    headlessReleaseKey(0.010, KEY_DOWN);
-    sleepFor(1);
-    sleepFor(1);
+TEST(Keyboard, AKeyIsDownWhileHeldAndATapForThePassThatTakesIt) {
+    headlessReset();
+    headlessPressKey(0.0002, KEY_LEFT);
+    headlessReleaseKey(0.0005, KEY_LEFT);  // a tap shorter than a pass
+    headlessPressKey(0.0025, KEY_DOWN);
+    headlessReleaseKey(0.0055, KEY_DOWN);
+    std::string seen;
+    for (int pass = 1; pass <= 8; ++pass) {
+        sleepFor(1);
+        seen += isKeyDown(KEY_LEFT) ? 'L' : isKeyDown(KEY_DOWN) ? 'D' : '.';
+    }
+    // The passes take their batches at 1, 2, 3 ... ms: the tap in the first, Down from 3 to 5 ms.
+    EXPECT_EQ(seen, "L.DDD...");
+}
+
+TEST(Keyboard, TheSystemsRepeatsChangeNothingForAHeldKey) {
+    headlessReset();
+    headlessKeyRepeat(0.1, 0.02);
+    headlessPressKey(0.0, KEY_LEFT);
+    headlessReleaseKey(0.2005, KEY_LEFT);
+    int downPasses = 0;
+    for (int pass = 0; pass < 250; ++pass) downPasses += passSees(KEY_LEFT);
+    EXPECT_EQ(downPasses, 200);
+    // Only the buffer of presses gets them: the press and the repeats at 100, 120 ... 200 ms.
+    int presses = 0;
+    for (std::string key = readKey(); !key.empty(); key = readKey()) presses += key == "\xFF\x4B";
+    EXPECT_EQ(presses, 7);
+}
+
+TEST(Keyboard, ALongPauseTakesWhatArrivedDuringIt) {
+    headlessReset();
+    headlessPressKey(0.010, KEY_UP);  // a tap while the game pauses 100 ms
+    headlessReleaseKey(0.020, KEY_UP);
+    headlessPressKey(0.050, KEY_DOWN);  // pressed during the pause and still held after it
+    EXPECT_FALSE(passSees(KEY_UP, 100));
     EXPECT_TRUE(isKeyDown(KEY_DOWN));
-    EXPECT_TRUE(isKeyDown(KEY_DOWN));
-    sleepFor(10);
-    EXPECT_FALSE(isKeyDown(KEY_DOWN));
+    EXPECT_EQ(readKey(), "\xFF\x48");  // the buffer keeps the tap's press for a name entry
+    // The same tap within short pauses is seen once.
+    headlessPressKey(0.1005, KEY_UP);
+    headlessReleaseKey(0.1007, KEY_UP);
+    EXPECT_TRUE(passSees(KEY_UP));
+    EXPECT_FALSE(passSees(KEY_UP));
 }
 
 TEST(Keyboard, PressBufferKeepsTheLastFifteen) {
@@ -68,7 +102,8 @@ TEST(Keyboard, PressBufferKeepsTheLastFifteen) {
     EXPECT_EQ(readKey(), "\xE4");
     EXPECT_EQ(readKey(), "");
 
-    headlessTypeText(0, "abcdefghijklmnopq");  // 17 presses: the oldest two are dropped
+    headlessTypeText(0, "abcdefghijklmnopq");
+    sleepFor(1);  // 17 presses: the oldest two are dropped
     std::string kept;
     for (std::string key = readKey(); !key.empty(); key = readKey()) kept += key;
     EXPECT_EQ(kept, "cdefghijklmnopq");

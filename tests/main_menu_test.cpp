@@ -11,6 +11,7 @@
 #include "game_support.h"
 #include "menu/credits.h"
 #include "menu/highscores.h"
+#include "app/flow.h"
 #include "menu/main_menu.h"
 #include "menu/title_art.h"
 
@@ -91,17 +92,12 @@ TEST_F(TitleScreen, TheWholeScreenIsShownAsOneFrame) {
     EXPECT_EQ(headlessFramesShown(), before + 1);
 }
 
-TEST(TitleScreenDeathTest, EscapeWithSpaceHeldEndsTheProgramWithZero) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            headlessReset();
-            setupDisplay();
-            headlessPressKey(0, KEY_SPACE);
-            headlessPressKey(0, KEY_ESCAPE);
-            runMainMenu();
-        },
-        ::testing::ExitedWithCode(0), "");
+TEST_F(TitleScreen, EscapeWithSpaceHeldQuits) {
+    writeSoundFiles();
+    headlessPressKey(0, KEY_SPACE);
+    headlessPressKey(0, KEY_ESCAPE);
+    EXPECT_EQ(runMainMenu(), MenuChoice::Quit);
+    EXPECT_EQ(soundChannelStream(5), nullptr) << "the title music is stopped";
 }
 
 TEST_F(TitleScreen, SpaceHeldAtTheStartPlaysAtTheFirstPass) {
@@ -110,7 +106,7 @@ TEST_F(TitleScreen, SpaceHeldAtTheStartPlaysAtTheFirstPass) {
         if (gameSeen < 0 && panelShowsGameSidePanel()) gameSeen = timerSeconds();
     });
     playAQuickGameAt(0);
-    runMainMenu();
+    runVisit();
     // The first pass builds the credits (27 lines, 1 ms each) and then sees Space.
     EXPECT_DOUBLE_EQ(gameSeen, 0.027);
 }
@@ -134,7 +130,7 @@ TEST_F(TitleScreen, MusicKeyTogglesEveryPointThreeSecondsAndRestartsFromTheStart
     headlessPressKey(0.1, KEY_M);
     headlessReleaseKey(1.2, KEY_M);
     playAQuickGameAt(1.5);
-    runMainMenu();
+    runVisit();
     // Started on the first pass, then off, on, off, on... while M is held.
     ASSERT_GE(changes.size(), 5u);
     EXPECT_TRUE(changes[0].second);
@@ -158,7 +154,7 @@ TEST_F(TitleScreen, PanelSwitchesToHighscoresAfterThirtySecondsAndBack) {
             highscoresSeen = timerSeconds() < 30.1;
     });
     playAQuickGameAt(75);
-    runMainMenu();
+    runVisit();
     EXPECT_TRUE(highscoresSeen);
     EXPECT_TRUE(std::filesystem::exists("stapelo.hsc"));  // read anew, so the defaults were written
     auto stepsBy = [&](double t) {
@@ -180,7 +176,7 @@ TEST_F(TitleScreen, AfterAGameTheTitleComesBackWithMusicAndCredits) {
     playAQuickGameAt(0.5);
     headlessPressKey(0.2, KEY_M);  // music off before the game
     headlessReleaseKey(0.21, KEY_M);
-    runMainMenu();
+    runVisit();
     headlessReleaseKey(timerSeconds(), KEY_DOWN);
     const int offsetBefore = creditsOffset;
     const double back = timerSeconds();
@@ -193,7 +189,7 @@ TEST_F(TitleScreen, AfterAGameTheTitleComesBackWithMusicAndCredits) {
         }
     });
     playAQuickGameAt(back + 1);
-    runMainMenu();
+    runVisit();
     EXPECT_TRUE(musicOn);
     EXPECT_TRUE(creditsShown);
 }
@@ -219,7 +215,7 @@ TEST_F(TitleScreen, AScriptedGameFromSpaceToTheSavedName) {
             headlessPressKey(nameEntrySeen + 0.5, KEY_ENTER);
         }
     });
-    runMainMenu();
+    runVisit();
     ASSERT_GT(nameEntrySeen, 0);
     const HighscoreTable saved = loadHighscoreTable();
     EXPECT_EQ(entryName(saved[0]), "Sp\xFC");

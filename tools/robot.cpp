@@ -23,6 +23,7 @@
 #include "game/game_loop.h"
 #include "menu/highscores.h"
 #include "menu/main_menu.h"
+#include "menu/name_entry.h"
 #include "platform/headless.h"
 #include "platform/sound.h"
 
@@ -51,7 +52,7 @@ constexpr int POINTS_PER_PIECE = 5, POINTS_PER_ROW = 20, MAX_LEVEL = 10;
 constexpr int TITLE_IMAGES = 3;  // the visit's font, credits image and credits window
 constexpr int GAME_IMAGES = 4;   // the game's font, board, current and next piece
 constexpr int ENTRY_IMAGES = 1;  // the entry's font
-constexpr double TAP = 0.0001;   // a press released before the next poll: latched, read once
+constexpr double TAP = 0.0001;   // a press released before the next batch of key events
 constexpr double KEY_TIMEOUT = 2.0;
 constexpr int NO_MOVE = -100;
 constexpr double ENDING_LIMIT = 600;  // virtual seconds a game may last once nobody steers it
@@ -91,7 +92,7 @@ struct Steering {
     int refusedMoves = 0;
     int movedFrom = NO_MOVE;  // the column a sideways tap started from
     bool dropped = false;
-    int pendingKey = 0;  // the tapped key not yet acted on; 0 for none
+    int pendingKey = 0;  // the key held until the game acts on it; 0 for none
     double pendingLastKey = 0;
     double pendingSince = 0;
 };
@@ -114,7 +115,7 @@ struct Robot {
     long long pieceLimit = 0;
     bool topReached = false;
     Steering steering;
-    bool expectEntry = false, entryTyped = false;
+    bool decisionSeen = false, expectEntry = false, entryTyped = false;
     std::string expectedName;
     std::int32_t finalPoints = 0;
 
@@ -125,7 +126,6 @@ struct Robot {
     bool timing = false;
     std::vector<std::int16_t> mixBuffer;
     int unmixedMs = 0;
-    bool finished = false;
 };
 
 Robot robot;
@@ -143,7 +143,6 @@ Robot robot;
                  static_cast<unsigned long long>(robot.options.seed), robot.totals.games + 1, robot.options.pieces,
                  robot.options.gameMinutes, robot.options.randomShare, robot.options.titleHours, robot.options.mixRate,
                  robot.folder.c_str());
-    robot.finished = true;
     std::_Exit(1);
 }
 
@@ -325,23 +324,25 @@ void plan(const Game& game) {
     }
 }
 
-// The tapped key counts as taken once the game's last key time moved, or after a long wait.
+// Like a player, the robot holds a key until the game has acted on it (its last key time moved),
+// or lets go after a long wait, and then releases it before the key's delay would repeat it.
 bool keyStillPending(const Game& game) {
     Steering& s = robot.steering;
     if (s.pendingKey == 0) return false;
     if (game.lastKeyTime != s.pendingLastKey || timerSeconds() - s.pendingSince > KEY_TIMEOUT) {
+        headlessReleaseKey(timerSeconds(), s.pendingKey);
         s.pendingKey = 0;
         return false;
     }
     return true;
 }
 
-void tapForGame(const Game& game, int scancode) {
+void pressForGame(const Game& game, int scancode) {
     Steering& s = robot.steering;
     s.pendingKey = scancode;
     s.pendingLastKey = game.lastKeyTime;
     s.pendingSince = timerSeconds();
-    tap(scancode, timerSeconds());
+    headlessPressKey(timerSeconds(), scancode);
 }
 
 bool steeringOver() {
@@ -353,7 +354,7 @@ bool steeringOver() {
 void steer(const Game& game) {
     Steering& s = robot.steering;
     if (keyStillPending(game)) return;
-    if (game.paused) return tapForGame(game, KEY_P);
+    if (game.paused) return pressForGame(game, KEY_P);
     if (s.dropped) return;
     if (!s.planned) {
         if (steeringOver() || robot.style == Style::Random) {
@@ -366,7 +367,7 @@ void steer(const Game& game) {
     }
     if (s.turnsLeft > 0) {
         --s.turnsLeft;
-        return tapForGame(game, KEY_UP);
+        return pressForGame(game, KEY_UP);
     }
     // The wall rule after a turn may have shifted the piece; a piece that cannot get there drops.
     const int x = game.position.x;
@@ -374,10 +375,10 @@ void steer(const Game& game) {
     s.movedFrom = NO_MOVE;
     if (x != s.targetX && s.refusedMoves < 2) {
         s.movedFrom = x;
-        return tapForGame(game, x < s.targetX ? KEY_RIGHT : KEY_LEFT);
+        return pressForGame(game, x < s.targetX ? KEY_RIGHT : KEY_LEFT);
     }
     s.dropped = true;
-    tapForGame(game, KEY_DOWN);
+    pressForGame(game, KEY_DOWN);
 }
 
 // Random presses of the game's keys, held for random times, and text typed into the key buffer.
@@ -503,6 +504,7 @@ void planTitleVisit() {
 }
 
 void startGameWatch(const Game& game) {
+    robot.totals.titleSeconds += timerSeconds() - robot.visitStart;
     robot.phase = Phase::Game;
     robot.stage = "game";
     robot.gameStart = timerSeconds();
@@ -523,6 +525,8 @@ void startGameWatch(const Game& game) {
 }
 
 void endGameWatch() {
+    robot.totals.gameSeconds += timerSeconds() - robot.gameStart;
+    robot.gameStart = timerSeconds();
     if (robot.landing) fail("the game ended with a landing unchecked");
     if (!robot.topReached) fail("the game ended before a piece reached the top");
     robot.phase = Phase::Decision;
@@ -577,13 +581,14 @@ void mixSound(int milliseconds) {
     soundMix(robot.mixBuffer.data(), frames);
 }
 
+// Between two passes of the game.
 void watchGame(const Game& game) {
     if (timerSeconds() - robot.gameStart > 60 * robot.options.gameMinutes + ENDING_LIMIT)
         fail("the game goes on %.0f s after the robot stopped steering", ENDING_LIMIT);
     if (game.landed) {
         if (!robot.landing) robot.landing = snapshotOf(game);
         // Landing now, or at the next pass once the game is resumed.
-        if (game.paused && steeringOver() && !keyStillPending(game)) tapForGame(game, KEY_P);
+        if (game.paused && steeringOver() && !keyStillPending(game)) pressForGame(game, KEY_P);
         return;
     }
     if (robot.landing) checkLanding(game);
@@ -615,32 +620,22 @@ void notePass(Clock::duration pass, const char* stageBefore) {
 void onPause(int milliseconds) {
     const Clock::duration pass = Clock::now() - robot.lastReturn;
     const char* stageBefore = robot.stage;
-    const Game* game = gameInProgress();
     switch (robot.phase) {
     case Phase::Title:
-        if (game) {
-            robot.totals.titleSeconds += timerSeconds() - robot.visitStart;
-            startGameWatch(*game);
-            watchGame(*game);
-            break;
-        }
         if (!robot.visitPlanned) {
             planTitleVisit();
             robot.visitPlanned = true;
         }
         expectLiveImages(TITLE_IMAGES, "title screen");
         break;
-    case Phase::Game:
-        if (game) {
-            watchGame(*game);
+    case Phase::Game: break;  // watched between its passes
+    case Phase::Decision:
+        if (!robot.decisionSeen) {
+            if (milliseconds != 200) fail("the decision pause is %d ms", milliseconds);
+            robot.decisionSeen = true;
             break;
         }
-        robot.totals.gameSeconds += timerSeconds() - robot.gameStart;
-        robot.gameStart = timerSeconds();
-        endGameWatch();
-        if (milliseconds != 200) fail("the decision pause is %d ms", milliseconds);
-        break;
-    case Phase::Decision:
+        [[fallthrough]];
     case Phase::Entry:
         if (!robot.expectEntry) fail("a name entry for %d points, which earn no place", robot.finalPoints);
         robot.phase = Phase::Entry;
@@ -686,12 +681,25 @@ void playVisit() {
     robot.phase = Phase::Title;
     robot.stage = "title screen";
     robot.visitPlanned = false;
-    robot.expectEntry = robot.entryTyped = false;
+    robot.decisionSeen = robot.expectEntry = robot.entryTyped = false;
     robot.liveBase = liveImageCount();
     robot.visitStart = timerSeconds();
     robot.timing = true;
     robot.lastReturn = Clock::now();
-    runMainMenu();
+    // The visit as the program makes it, with the game stepped pass by pass to watch it.
+    if (runMainMenu() != MenuChoice::Play) fail("the title screen quit, but the robot never presses Escape");
+    Game game;
+    startGame(game);
+    startGameWatch(game);
+    do {
+        watchGame(game);
+        robot.lastReturn = Clock::now();  // the robot's own thinking is not the game's time
+        playPass(game);
+    } while (!game.gameOver);
+    watchGame(game);
+    endGame(game);
+    endGameWatch();
+    enterHighscore(game.state);
     afterVisit();
 }
 
@@ -791,13 +799,6 @@ int main(int argc, char** argv) {
     fs::current_path(robot.folder);
     writeSounds(robot.options.mixRate);
 
-    // Escape would end the process from the title screen; the robot never presses it.
-    std::atexit([] {
-        if (robot.finished) return;
-        std::fprintf(stderr, "robot: the program ended by itself during game %lld\n", robot.totals.games + 1);
-        std::_Exit(1);
-    });
-
     headlessReset();
     setupDisplay();
     soundInitWithoutDevice(robot.options.mixRate > 0 ? robot.options.mixRate : 44100, 6);
@@ -816,7 +817,6 @@ int main(int argc, char** argv) {
     closeScreen();
     report(std::chrono::duration<double>(Clock::now() - began).count());
 
-    robot.finished = true;
     fs::current_path(home);
     fs::remove_all(robot.folder);
     return 0;

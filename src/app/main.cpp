@@ -1,8 +1,9 @@
-// The process entry: start-up, then one title-screen visit after another until Escape ends it.
+// The process entry: start-up, then the title screen and its games until the player quits.
+#include "app/flow.h"
 #include "app/startup.h"
-#include "menu/main_menu.h"
 
 int main() {
     startUp();
-    for (;;) runMainMenu();
+    runProgram();
+    return 0;
 }

@@ -10,7 +10,6 @@
 #include "game/line_clear.h"
 #include "platform/music.h"
 #include "game/playfield.h"
-#include "menu/name_entry.h"
 #include "platform/graphics.h"
 #include "platform/sound.h"
 
@@ -27,8 +26,6 @@ constexpr float MOVE_DELAY = 0.11f;
 constexpr float DROP_DELAY = 0.25f;
 constexpr float TURN_DELAY = 0.15f;
 constexpr float SWITCH_DELAY = 0.25f;
-
-const Game* playing = nullptr;  // what gameInProgress reports
 
 std::uint32_t levelThresholdFor(int level) { return LEVEL_BASE_POINTS << (level - 1); }
 
@@ -74,9 +71,8 @@ void land(Game& game) {
     game.landed = false;
 }
 
-// A held key acts once its delay has passed since the last key that acted. The delay is
-// looked at first, so a quick tap during it waits instead of being lost.
-bool keyActs(int scancode, float sinceKey, float delay) { return sinceKey > delay && isKeyDown(scancode); }
+// A held key acts once its delay has passed since the last key that acted.
+bool keyActs(int scancode, float sinceKey, float delay) { return isKeyDown(scancode) && sinceKey > delay; }
 
 void readMoveKeys(Game& game, float sinceKey) {
     if (keyActs(KEY_LEFT, sinceKey, MOVE_DELAY)) {
@@ -193,15 +189,11 @@ void endGame(Game& game) {
     for (SoundStream* effect : {game.landingSound, game.rowSound, game.turnSound}) FSOUND_Stream_Close(effect);
 }
 
-const Game* gameInProgress() { return playing; }
-
-void runGame() {
+GameState runGame() {
     Game game;
     startGame(game);
-    playing = &game;
     do playPass(game);
     while (!game.gameOver);
-    playing = nullptr;
     endGame(game);
-    enterHighscore(game.state);
+    return game.state;
 }

@@ -1,4 +1,4 @@
-// One whole game, from an empty well to the landing that reaches the top and the name entry.
+// One whole game, from an empty well to the landing that reaches the top.
 #pragma once
 #include <cstdint>
 
@@ -37,11 +37,10 @@ struct Game {
     bool pauseNotice = false;
 };
 
-// Plays a game on the Screen; returns after the game-over step.
-void runGame();
-// The game runGame is playing, for tools that watch it from a pause; nullptr outside a game.
-const Game* gameInProgress();
-// The parts of runGame, for tests that step a game pass by pass.
+// Plays a game on the Screen until a landing reaches the top; returns its points and level once
+// everything the game made is released and its sounds are stopped.
+GameState runGame();
+// The parts of runGame, for tests and the robot, which step a game pass by pass.
 void startGame(Game& game);
 void playPass(Game& game);
 void endGame(Game& game);  // releases the game's images and stops and releases its streams

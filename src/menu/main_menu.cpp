@@ -1,13 +1,11 @@
 // The title screen: brick art, key help, music, and the panel that alternates between the
-// scrolling credits and the highscores; Space plays a game, Escape ends the program.
+// scrolling credits and the highscores, until the player chooses to play or to quit.
 #include "menu/main_menu.h"
 
 #include <array>
-#include <cstdlib>
 
 #include "assets/brick.h"
 #include "assets/font.h"
-#include "game/game_loop.h"
 #include "menu/credits.h"
 #include "menu/highscores.h"
 #include "menu/title_art.h"
@@ -20,7 +18,6 @@ constexpr int PANEL_HEIGHT = 180;
 constexpr Colour WHITE = 0x00FFFFFF;
 
 enum class PanelView { Credits, Highscores };
-enum class MenuChoice { Play, Quit };
 
 }  // namespace
 
@@ -48,7 +45,7 @@ void drawTitleScreen(const Image* font) {
     unlockScreen();
 }
 
-void runMainMenu() {
+MenuChoice runMainMenu() {
     Image* font = nullptr;
     buildGameFont(font);
     drawTitleScreen(font);
@@ -80,8 +77,7 @@ void runMainMenu() {
             choice = MenuChoice::Play;
             break;
         }
-        // The delay is looked at first, so a quick tap of M during it is not lost.
-        if (sinceMusicKey > MENU_MUSIC_KEY_DELAY && isKeyDown(KEY_M)) {
+        if (isKeyDown(KEY_M) && sinceMusicKey > MENU_MUSIC_KEY_DELAY) {
             toggleMusic(music);
             lastMusicKey = timerSeconds();
         }
@@ -108,9 +104,5 @@ void runMainMenu() {
     destroyImage(window);
     stopMusic(music);
     closeMusic(music);
-    if (choice == MenuChoice::Quit) {
-        FSOUND_Close();
-        std::exit(0);
-    }
-    runGame();
+    return choice;
 }

@@ -1,4 +1,4 @@
-// The title screen and the program's main loop.
+// The title screen: the brick art and key help, its music, and the panel of credits and highscores.
 #pragma once
 #include <array>
 #include <string_view>
@@ -31,7 +31,10 @@ inline constexpr double CREDITS_STEP_INTERVAL = 0.05;
 inline constexpr double PANEL_SWITCH_INTERVAL = 30.0;
 inline constexpr double MENU_MUSIC_KEY_DELAY = 0.3;
 
+enum class MenuChoice { Play, Quit };
+
 // Draws the whole title screen in one batch with the given font.
 void drawTitleScreen(const Image* font);
-// One visit of the title screen; returns after a game, ends the process on Escape.
-void runMainMenu();
+// The title screen until Space (Play) or Escape (Quit); its music is stopped and everything it
+// made is released when it returns.
+MenuChoice runMainMenu();

@@ -13,16 +13,22 @@ void freeImage(Image* image);
 // Called by every primitive that drew on the Screen; the backend decides when to show it.
 void screenDrawn();
 
-// The keyboard state and press buffer, fed by a backend's events.
+// The keyboard state and press buffer (keyboard.cpp), fed by a backend's events. Events are queued
+// as they arrive and take effect as one batch at the next key query after a pause.
 void keyboardReset();
-// A press of a set-1 scancode; keys that produce text are buffered by keyboardText instead.
-void keyboardPress(int scancode, bool producesText);
+// A press of a set-1 scancode; `repeat` marks the system's auto-repeat of a held key. Keys that
+// produce text are buffered by keyboardText instead.
+void keyboardPress(int scancode, bool producesText, bool repeat = false);
 void keyboardRelease(int scancode);
 void keyboardText(std::string_view windows1252);
 void keyboardClose();
-bool keyboardIsDown(int scancode);
-std::string keyboardRead();
-bool keyboardHasPress();
+// Every sleepFor ends with this: the next key query takes a new batch; a long pause takes what
+// arrived during it at once.
+void keyboardPaused(int milliseconds);
+inline constexpr int LONG_PAUSE_MS = 10;
+// Defined by each backend: moves the window's (or the script's) events that have arrived into the
+// keyboard's queue.
+void pumpKeyEvents();
 
 // UTF-8 to Windows-1252; characters outside that set are dropped.
 std::string utf8ToWindows1252(std::string_view utf8);

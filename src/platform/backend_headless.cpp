@@ -14,7 +14,14 @@ struct KeyEvent {
     long long at;  // microseconds of virtual time
     KeyEventKind kind;
     int scancode;
+    std::string text;  // for Text, and for a Press that types it
+};
+
+// A scripted key held down, repeating like a real keyboard until its release.
+struct HeldKey {
+    int scancode;
     std::string text;
+    long long nextRepeat;
 };
 
 struct HeadlessState {
@@ -30,6 +37,9 @@ struct HeadlessState {
     bool dirty = false;
     int framesShown = 0;
     std::vector<KeyEvent> events;  // sorted by time, stable
+    std::vector<HeldKey> heldKeys;
+    long long repeatDelay = 660'000;  // the X server's default typematic delay and rate
+    long long repeatInterval = 40'000;
     std::function<void(int)> onPause;
 };
 
@@ -43,18 +53,29 @@ void schedule(KeyEvent event) {
     state.events.insert(at, std::move(event));
 }
 
-void applyDueEvents() {
-    size_t done = 0;
-    for (; done < state.events.size() && state.events[done].at <= state.now; ++done) {
-        const KeyEvent& e = state.events[done];
-        switch (e.kind) {
-        case KeyEventKind::Press: keyboardPress(e.scancode, false); break;
-        case KeyEventKind::Release: keyboardRelease(e.scancode); break;
-        case KeyEventKind::Text: keyboardText(e.text); break;
-        case KeyEventKind::Close: keyboardClose(); break;
-        }
+void deliver(const KeyEvent& e) {
+    switch (e.kind) {
+    case KeyEventKind::Press:
+        keyboardPress(e.scancode, !e.text.empty());
+        keyboardText(e.text);
+        std::erase_if(state.heldKeys, [&](const HeldKey& k) { return k.scancode == e.scancode; });
+        if (state.repeatDelay > 0) state.heldKeys.push_back({e.scancode, e.text, e.at + state.repeatDelay});
+        break;
+    case KeyEventKind::Release:
+        keyboardRelease(e.scancode);
+        std::erase_if(state.heldKeys, [&](const HeldKey& k) { return k.scancode == e.scancode; });
+        break;
+    case KeyEventKind::Text: keyboardText(e.text); break;
+    case KeyEventKind::Close: keyboardClose(); break;
     }
-    state.events.erase(state.events.begin(), state.events.begin() + static_cast<long>(done));
+}
+
+// The earliest auto-repeat due at or before `until`, if any.
+HeldKey* nextRepeat(long long until) {
+    HeldKey* first = nullptr;
+    for (HeldKey& k : state.heldKeys)
+        if (k.nextRepeat <= until && (!first || k.nextRepeat < first->nextRepeat)) first = &k;
+    return first;
 }
 
 void show() {
@@ -83,6 +104,14 @@ void headlessTypeText(double at, std::string_view text) {
     schedule({toMicros(at), KeyEventKind::Text, 0, std::string(text)});
 }
 void headlessClickClose(double at) { schedule({toMicros(at), KeyEventKind::Close, 0, {}}); }
+void headlessTypeKey(double at, int scancode, std::string_view windows1252, double heldSeconds) {
+    schedule({toMicros(at), KeyEventKind::Press, scancode, std::string(windows1252)});
+    schedule({toMicros(at + heldSeconds), KeyEventKind::Release, scancode, {}});
+}
+void headlessKeyRepeat(double delaySeconds, double intervalSeconds) {
+    state.repeatDelay = toMicros(delaySeconds);
+    state.repeatInterval = std::max(toMicros(intervalSeconds), 1LL);
+}
 
 bool headlessFullscreen() { return state.fullscreen; }
 std::string headlessWindowTitle() { return state.windowTitle; }
@@ -123,21 +152,30 @@ void unlockScreen() {
 
 void screenDrawn() { state.dirty = true; }
 
-bool isKeyDown(int scancode) {
-    applyDueEvents();
-    return keyboardIsDown(scancode);
-}
-
-std::string readKey() {
-    applyDueEvents();
-    return keyboardRead();
+// Everything that has happened by now, in time order, the system's repeats among the scripted events.
+void pumpKeyEvents() {
+    size_t done = 0;
+    for (;;) {
+        const bool scripted = done < state.events.size() && state.events[done].at <= state.now;
+        HeldKey* repeat = nextRepeat(scripted ? state.events[done].at - 1 : state.now);
+        if (repeat) {
+            keyboardPress(repeat->scancode, !repeat->text.empty(), true);
+            keyboardText(repeat->text);
+            repeat->nextRepeat += state.repeatInterval;
+        } else if (scripted) {
+            deliver(state.events[done++]);
+        } else {
+            break;
+        }
+    }
+    state.events.erase(state.events.begin(), state.events.begin() + static_cast<long>(done));
 }
 
 void sleepFor(int milliseconds) {
     show();
     if (state.onPause) state.onPause(milliseconds);
     state.now += static_cast<long long>(std::max(milliseconds, 0)) * 1000;
-    applyDueEvents();
+    keyboardPaused(milliseconds);
 }
 
 double timerSeconds() { return static_cast<double>(state.now) / 1e6; }

@@ -25,7 +25,6 @@ struct Display {
     bool dirty = false;
     double refreshSeconds = 1.0 / 60;
     double lastShown = -1.0;
-    double lastPump = -1.0;
 };
 
 Display display;
@@ -58,7 +57,6 @@ void toggleFullscreen() {
 }
 
 void pumpEvents() {
-    display.lastPump = now();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -69,7 +67,7 @@ void pumpEvents() {
                 if (!event.key.repeat) toggleFullscreen();
                 break;  // Alt+Enter belongs to the window, not to the game
             }
-            if (!event.key.repeat || !producesText(key)) keyboardPress(SDL_TO_SET1[key.scancode], producesText(key));
+            keyboardPress(SDL_TO_SET1[key.scancode], producesText(key), event.key.repeat != 0);
             break;
         }
         case SDL_KEYUP: keyboardRelease(SDL_TO_SET1[event.key.keysym.scancode]); break;
@@ -116,6 +114,10 @@ void shutDown() {
 }  // namespace
 
 void initGraphics() {
+    // Ctrl+C, kill and a logout end the game at once; SDL would turn them into a quit event, which
+    // the game leaves to the close button. Set before the first SDL_InitSubSystem (the sound
+    // layer's comes later), since SDL installs its handlers there.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // On a scaled Windows desktop the window would otherwise be stretched and blurred.
@@ -174,31 +176,24 @@ void unlockScreen() {
 
 void screenDrawn() { display.dirty = true; }
 
-bool isKeyDown(int scancode) {
-    if (now() - display.lastPump > 0.001) pumpEvents();
-    return keyboardIsDown(scancode);
-}
-
-std::string readKey() {
-    pumpEvents();
-    return keyboardRead();
-}
+void pumpKeyEvents() { pumpEvents(); }
 
 void sleepFor(int milliseconds) {
     // A longer pause shows the picture first, so that it is seen for the whole pause.
-    showIfDue(milliseconds >= 10);
+    showIfDue(milliseconds >= LONG_PAUSE_MS);
     const double until = now() + milliseconds / 1000.0;
     for (;;) {
         const double left = until - now();
         if (left <= 0) break;
         SDL_Delay(static_cast<Uint32>(std::max(1.0, left * 1000.0)));
-        if (milliseconds >= 10) {
+        // A long pause keeps the window answering; the keys that arrive wait in the queue.
+        if (milliseconds >= LONG_PAUSE_MS) {
             pumpEvents();
             showIfDue(false);
         }
     }
-    pumpEvents();
     showIfDue(false);
+    keyboardPaused(milliseconds);
 }
 
 double timerSeconds() { return now(); }

@@ -73,7 +73,8 @@ inline constexpr int KEY_LEFT = 75;
 inline constexpr int KEY_RIGHT = 77;
 inline constexpr int KEY_DOWN = 80;
 
-// True while held; a press released before this call still reads true once.
+// True while held. A tap shorter than a pass (pressed and released between two batches of
+// events) reads true for the pass that takes it, and never later.
 bool isKeyDown(int scancode);
 // The next buffered press: "" if none, one Windows-1252 character for text, 13/8/9/27 for
 // Enter/Backspace/Tab/Escape, "\xFF" plus the scancode for other keys, "\xFFk" for the close button.

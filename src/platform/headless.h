@@ -12,11 +12,18 @@ void headlessReset(Desktop desktop = {1024, 768, 32});
 // Which presentations openScreen fails to open.
 void headlessFailPresentation(bool windowedFails, bool fullscreenFails);
 
-// Scripted input at virtual times in seconds; events at or before the current time apply.
+// Scripted input at virtual times in seconds. Like a real window's events, they arrive at their
+// time and are taken in batches: at the first key query after a pause, and at a long pause's end.
 void headlessPressKey(double at, int scancode);
 void headlessReleaseKey(double at, int scancode);
+// Text alone, as an input method delivers it.
 void headlessTypeText(double at, std::string_view windows1252);
+// A key that types: its press with the text it produces, and its release `heldSeconds` later.
+void headlessTypeKey(double at, int scancode, std::string_view windows1252, double heldSeconds = 0.05);
 void headlessClickClose(double at);
+// The system's auto-repeat of held keys: the first repeat `delaySeconds` after the press, then one
+// every `intervalSeconds`; a delay of 0 switches it off. After headlessReset: 0.66 s and 0.04 s.
+void headlessKeyRepeat(double delaySeconds, double intervalSeconds);
 
 // What the backend did.
 bool headlessFullscreen();

@@ -1,7 +1,13 @@
-// Key state by set-1 scancode and the buffer of the last 15 presses, shared by both backends,
-// so the headless tests exercise the same latching and buffering as the real window.
+// Key state by set-1 scancode and the buffer of the last 15 presses, shared by both backends, so
+// the headless tests see the same batches, taps and repeats as the real window.
+//
+// A backend queues the window's key events as they arrive; they change what the game sees only
+// when a batch is taken: at the first key query after a pause, and at the end of a long pause.
+// So every key query of one pass sees the same keys, a tap shorter than a pass is seen for that
+// one pass and never later, and nothing pressed on one screen is left over for the next.
 #include <array>
 #include <deque>
+#include <vector>
 
 #include "platform/backend.h"
 
@@ -9,16 +15,75 @@ namespace {
 
 constexpr size_t KEPT_PRESSES = 15;
 
-std::array<bool, 128> held{};
-std::array<bool, 128> latched{};  // pressed since the last isKeyDown, so quick taps are not lost
-std::deque<std::string> presses;
+enum class EventKind { Press, Repeat, Release, Text, Close };
+
+struct KeyEvent {
+    EventKind kind;
+    int scancode = 0;
+    bool producesText = false;
+    std::string text;
+};
+
+struct Keyboard {
+    std::array<bool, 128> held{};
+    std::array<bool, 128> tapped{};  // pressed and released within the last batch taken
+    std::vector<KeyEvent> queued;    // arrived, not yet taken
+    std::deque<std::string> presses;
+    bool batchDue = true;
+};
+
+Keyboard keyboard;
 
 void buffer(std::string press) {
-    if (presses.size() == KEPT_PRESSES) presses.pop_front();
-    presses.push_back(std::move(press));
+    if (keyboard.presses.size() == KEPT_PRESSES) keyboard.presses.pop_front();
+    keyboard.presses.push_back(std::move(press));
 }
 
 bool valid(int scancode) { return scancode >= 0 && scancode < 128; }
+
+// What a press puts into the buffer; keys that type a character arrive as text instead.
+void bufferPress(int scancode, bool producesText) {
+    switch (scancode) {
+    case KEY_ENTER: buffer("\r"); return;
+    case KEY_BACKSPACE: buffer("\b"); return;
+    case KEY_TAB: buffer("\t"); return;
+    case KEY_ESCAPE: buffer("\x1B"); return;
+    default: break;
+    }
+    if (!producesText) buffer(std::string{'\xFF', static_cast<char>(scancode)});
+}
+
+void takeBatch() {
+    pumpKeyEvents();
+    std::array<bool, 128> pressedNow{};
+    keyboard.tapped.fill(false);
+    for (KeyEvent& e : keyboard.queued) {
+        switch (e.kind) {
+        case EventKind::Press:
+            keyboard.held[e.scancode] = true;
+            pressedNow[e.scancode] = true;
+            bufferPress(e.scancode, e.producesText);
+            break;
+        case EventKind::Repeat:  // the system's repeat types again but is no new press of the key
+            bufferPress(e.scancode, e.producesText);
+            break;
+        case EventKind::Release:
+            if (pressedNow[e.scancode]) keyboard.tapped[e.scancode] = true;
+            keyboard.held[e.scancode] = false;
+            break;
+        case EventKind::Text:
+            for (const char c : e.text) buffer(std::string(1, c));
+            break;
+        case EventKind::Close: buffer("\xFFk"); break;
+        }
+    }
+    keyboard.queued.clear();
+    keyboard.batchDue = false;
+}
+
+void takeBatchIfDue() {
+    if (keyboard.batchDue) takeBatch();
+}
 
 // Windows-1252 bytes 0x80..0x9F; 0 marks the five codes the set leaves unassigned.
 constexpr char16_t CP1252_HIGH[32] = {
@@ -36,51 +101,43 @@ int toWindows1252(char32_t c) {
 
 }  // namespace
 
-void keyboardReset() {
-    held.fill(false);
-    latched.fill(false);
-    presses.clear();
-}
+void keyboardReset() { keyboard = Keyboard{}; }
 
-void keyboardPress(int scancode, bool producesText) {
+void keyboardPress(int scancode, bool producesText, bool repeat) {
     if (!valid(scancode)) return;
-    held[scancode] = true;
-    latched[scancode] = true;
-    switch (scancode) {
-    case KEY_ENTER: buffer("\r"); return;
-    case KEY_BACKSPACE: buffer("\b"); return;
-    case KEY_TAB: buffer("\t"); return;
-    case KEY_ESCAPE: buffer("\x1B"); return;
-    default: break;
-    }
-    if (!producesText) buffer(std::string{'\xFF', static_cast<char>(scancode)});
+    keyboard.queued.push_back({repeat ? EventKind::Repeat : EventKind::Press, scancode, producesText, {}});
 }
 
 void keyboardRelease(int scancode) {
-    if (valid(scancode)) held[scancode] = false;
+    if (valid(scancode)) keyboard.queued.push_back({EventKind::Release, scancode, false, {}});
 }
 
 void keyboardText(std::string_view windows1252) {
-    for (const char c : windows1252) buffer(std::string(1, c));
+    if (!windows1252.empty()) keyboard.queued.push_back({EventKind::Text, 0, false, std::string(windows1252)});
 }
 
-void keyboardClose() { buffer("\xFFk"); }
+void keyboardClose() { keyboard.queued.push_back({EventKind::Close, 0, false, {}}); }
 
-bool keyboardIsDown(int scancode) {
+void keyboardPaused(int milliseconds) {
+    // What arrived during a long pause (a row's flash, the wait before the name entry) is taken
+    // with it: a key still held is seen afterwards, a tap made while the game was busy is not.
+    if (milliseconds >= LONG_PAUSE_MS) takeBatch();
+    keyboard.batchDue = true;
+}
+
+bool isKeyDown(int scancode) {
     if (!valid(scancode)) return false;
-    const bool down = held[scancode] || latched[scancode];
-    latched[scancode] = false;
-    return down;
+    takeBatchIfDue();
+    return keyboard.held[scancode] || keyboard.tapped[scancode];
 }
 
-std::string keyboardRead() {
-    if (presses.empty()) return {};
-    std::string press = std::move(presses.front());
-    presses.pop_front();
+std::string readKey() {
+    takeBatchIfDue();
+    if (keyboard.presses.empty()) return {};
+    std::string press = std::move(keyboard.presses.front());
+    keyboard.presses.pop_front();
     return press;
 }
-
-bool keyboardHasPress() { return !presses.empty(); }
 
 std::string utf8ToWindows1252(std::string_view utf8) {
     std::string out;
