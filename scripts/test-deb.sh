@@ -47,7 +47,7 @@ bash tests/deb/installed_game.sh /usr/games/stapelo || status=1
 
 purge
 trap - EXIT
-[ -z "$(dpkg-query -W -f='${db:Status-Status}' stapelo 2>/dev/null | grep -v '^not-installed$')" ] ||
+! dpkg-query -W -f='${db:Status-Status}' stapelo 2>/dev/null | grep -qv '^not-installed$' ||
   { echo "FAIL: stapelo is still known to dpkg after the purge"; status=1; }
 # Every file of the package is gone, and so is every folder of its own.
 left=""
@@ -59,5 +59,5 @@ while IFS= read -r path; do
 done <<<"$files"
 [ -z "$left" ] || { echo "FAIL: left after the purge:"; echo -n "$left"; status=1; }
 
-echo "deb stage: $deb, $(($SECONDS - start)) s"
+echo "deb stage: $deb, $((SECONDS - start)) s"
 exit $status

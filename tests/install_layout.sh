@@ -40,7 +40,7 @@ grep -qx "Icon=$ID" "$desktop" || fail "the desktop entry's icon is not $ID"
 grep -qx "Exec=stapelo" "$desktop" || fail "the desktop entry does not start stapelo"
 grep -qx "Categories=Game;BlocksGame;" "$desktop" || fail "the desktop entry's categories"
 for key in Name Comment Keywords; do
-  grep -q "^$key=" "$desktop" && grep -q "^$key\[de\]=" "$desktop" || fail "the desktop entry lacks $key or $key[de]"
+  grep -q "^$key=" "$desktop" && grep -q "^$key\[de\]=" "$desktop" || fail "the desktop entry lacks ${key} or ${key}[de]"
 done
 
 metainfo="$ROOT/share/metainfo/$ID.metainfo.xml"
