@@ -32,6 +32,23 @@ geometry() {
     /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
 }
 
+# pixel X Y: the colour of a pixel of the window as RRGGBB.
+pixel() {
+  import -window "$WINDOW" "$WORK/shot.png"
+  convert "$WORK/shot.png" -format "%[hex:p{$1,$2}]" info:
+}
+# pixel_within X Y RRGGBB SECONDS: whether the pixel takes that colour within the time.
+pixel_within() {
+  for _ in $(seq $(($4 * 10))); do
+    [ "$(pixel "$1" "$2")" = "$3" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+wait_pixel() {  # wait_pixel X Y RRGGBB SECONDS
+  pixel_within "$@" || fail "pixel ($1,$2) is $(pixel "$1" "$2"), expected $3"
+}
+
 # wait_exit SECONDS: waits for the game to end and sets STATUS (or "timeout").
 wait_exit() {
   STATUS=timeout

@@ -3,19 +3,6 @@
 source "$(dirname "$0")/lib.sh"
 BUILD="$GAME_DIR"
 
-# pixel X Y: the colour of a pixel of the window as #RRGGBB.
-pixel() {
-  import -window "$WINDOW" "$WORK/shot.png"
-  convert "$WORK/shot.png" -format "%[hex:p{$1,$2}]" info:
-}
-wait_pixel() {  # wait_pixel X Y RRGGBB SECONDS
-  for _ in $(seq $(($4 * 10))); do
-    [ "$(pixel "$1" "$2")" = "$3" ] && return 0
-    sleep 0.1
-  done
-  fail "pixel ($1,$2) is $(pixel "$1" "$2"), expected $3"
-}
-
 start_x 1024x768x24
 start_game
 wait_pixel 100 270 000000 10  # the key-help area is drawn
