@@ -20,7 +20,9 @@ start_x() {
 # start_game: runs the game in a copy of its folder (so the highscores stay apart), sets GAME_PID.
 start_game() {
   cp "$GAME" "$GAME_DIR"/*.snd "$WORK/" 2>/dev/null || cp "$GAME" "$WORK/"
-  (cd "$WORK" && SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" exec ./stapelo </dev/null >"$WORK/out.log" 2>&1) &
+  # A background job of a script ignores SIGINT; the game gets it as from a terminal instead.
+  (cd "$WORK" && SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" exec env --default-signal=INT ./stapelo \
+     </dev/null >"$WORK/out.log" 2>&1) &
   GAME_PID=$!
   WINDOW=$(timeout 20 xdotool search --sync --name '^Stapelo$' | head -n 1) || fail "no window titled Stapelo"
   timeout 10 xdotool windowfocus --sync "$WINDOW" || true
