@@ -229,9 +229,10 @@ TEST_F(NameEntry, CursorFirstShowsAfter250msAndBlinksEvery250ms) {
     EXPECT_EQ(changes, expected);
 }
 
-// Every redraw clears the row's name area to x = 500 and the entry line; the row's points stay as drawn.
-TEST_F(NameEntry, RedrawClearsTheNameAreaUpToX500) {
-    const int rowY = 80 + 20 * PLACE;
+// Every redraw clears the row's name area and the entry line; the row's points stay as drawn.
+// 5000 is 32 pixels wide, so its points begin at 498 and the name area ends at 497.
+TEST_F(NameEntry, RedrawClearsTheNameAreaUpToThePoints) {
+    const int rowY = 80 + 20 * PLACE, rowRight = 497;
     headlessOnPause([&](int) {
         if (millis(timerSeconds()) != 250) return;
         fillBox(Screen(), 300, rowY, 540, rowY + 19, 0x00FF0000);
@@ -246,17 +247,48 @@ TEST_F(NameEntry, RedrawClearsTheNameAreaUpToX500) {
     Image* expected = createImage(800, 600, 0);
     drawText(expected, 310, rowY, "Q", font);
     drawText(expected, 280, 440, "Q", font);
-    for (const auto& [y1, y2] : {std::pair{rowY, rowY + 19}, {440, 459}}) {
+    for (const auto& [y1, right] : {std::pair{rowY, rowRight}, {440, 500}}) {
         int wrong = 0;
-        for (int y = y1; y <= y2; ++y)
-            for (int x = y1 == 440 ? 280 : 310; x <= 500; ++x) wrong += getPixel(Screen(), x, y) != getPixel(expected, x, y);
+        for (int y = y1; y <= y1 + 19; ++y)
+            for (int x = y1 == 440 ? 280 : 310; x <= right; ++x) wrong += getPixel(Screen(), x, y) != getPixel(expected, x, y);
         EXPECT_EQ(wrong, 0) << "row at " << y1;
-        EXPECT_EQ(countPixels(Screen(), 501, y1, 520, y2, 0x00FF0000), 20 * 20) << "row at " << y1;
+        EXPECT_EQ(countPixels(Screen(), right + 1, y1, 520, y1 + 19, 0x00FF0000), (520 - right) * 20) << "row at " << y1;
     }
     EXPECT_EQ(countPixels(Screen(), 300, rowY, 309, rowY + 19, 0x00FF0000), 10 * 20);
     EXPECT_EQ(countPixels(Screen(), 521, rowY, 540, rowY + 19, 0x00FF0000), 20 * 20);  // the points
     destroyImage(expected);
     destroyImage(font);
+}
+
+// The clear of the name area never cuts into the row's points, however many digits they have:
+// after the first redraw the row is the name area in black and the points as first drawn.
+TEST_F(NameEntry, ThePointsOfTheNewRowStayWhole) {
+    struct Case { std::uint32_t points; int place; int pointsLeft; };
+    // "1" is 7 pixels wide, the other digits 8.
+    for (const Case c : {Case{12345, 1, 491}, {POINTS, PLACE, 498}, {150, 1, 507}}) {
+        SCOPED_TRACE(c.points);
+        restart();
+        if (c.points < 1000) saveHighscoreTable(HighscoreTable{});  // so that it earns a place
+        const int rowY = 80 + 20 * c.place;
+        Image* row = createImage(220, 20, 0);
+        headlessOnPause([&](int milliseconds) {
+            if (milliseconds == 1 && getPixel(row, 0, 0) == 0) grabRegion(Screen(), 310, rowY, 529, rowY + 19, row);
+        });
+        headlessPressKey(0.25, KEY_ENTER);
+        enterHighscore({static_cast<std::int32_t>(c.points), 1});
+        headlessOnPause(nullptr);
+
+        Image* font = nullptr;
+        buildGameFont(font);
+        Image* expected = createImage(220, 20, 0);
+        drawText(expected, c.pointsLeft - 310, 0, std::to_string(c.points), font);
+        int wrong = 0;
+        for (int i = 0; i < 220 * 20; ++i) wrong += row->pixels[i] != expected->pixels[i];
+        EXPECT_EQ(wrong, 0);
+        destroyImage(expected);
+        destroyImage(font);
+        destroyImage(row);
+    }
 }
 
 // The whole screen, pixel for pixel, against the frame, banner and texts drawn where they belong.
@@ -292,8 +324,8 @@ TEST_F(NameEntry, ScreenShowsFrameBannerTableAndInvitation) {
     }
     drawText(expected, 280, 400, "Gratuliere Du hast Platz 7 erreicht,", font);
     drawText(expected, 280, 420, "bitte trage Deinen Namen ein.", font);
-    // The entry's first pass clears the new row's name area, up to x = 500, into the points' first digit.
-    fillBox(expected, 310, 80 + 20 * PLACE, 500, 99 + 20 * PLACE, 0);
+    // The entry's first pass clears the new row's name area, up to the points.
+    fillBox(expected, 310, 80 + 20 * PLACE, 497, 99 + 20 * PLACE, 0);
 
     int wrong = 0;
     for (int i = 0; i < 800 * 600; ++i) wrong += Screen()->pixels[i] != expected->pixels[i];

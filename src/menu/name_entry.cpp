@@ -2,6 +2,7 @@
 // them, and the typed name with its blinking cursor.
 #include "menu/name_entry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -68,9 +69,16 @@ void drawEntryScreen(const HighscoreTable& table, const Image* font) {
     destroyImage(column);
 }
 
+// The row's name area ends at x = 500, or before the row's points where they begin further left
+// (four digits and more): the points are drawn once, so the clear must leave them whole.
+int nameAreaRight(std::uint32_t points, const Image* font) {
+    return std::min(NAME_AREA_RIGHT, POINTS_RIGHT - textWidth(font, std::to_string(points)) - 1);
+}
+
 // Takes the name until Enter is held; at most one edit per pass, each after the edit interval.
-std::string runNameEntry(int place, const Image* font) {
+std::string runNameEntry(int place, std::uint32_t points, const Image* font) {
     const int rowY = ROW_ZERO_TOP + ROW_HEIGHT * place;
+    const int rowRight = nameAreaRight(points, font);
     std::string name, cursor;
     bool redraw = true;
     double lastEdit = timerSeconds(), lastToggle = lastEdit;
@@ -81,7 +89,7 @@ std::string runNameEntry(int place, const Image* font) {
 
         if (redraw) {
             lockScreen();
-            fillBox(Screen(), NAME_LEFT, rowY, NAME_AREA_RIGHT, rowY + ROW_HEIGHT - 1, BLACK);
+            fillBox(Screen(), NAME_LEFT, rowY, rowRight, rowY + ROW_HEIGHT - 1, BLACK);
             drawText(Screen(), NAME_LEFT, rowY, name, font);
             fillBox(Screen(), ENTRY_X, ENTRY_Y, ENTRY_RIGHT, ENTRY_Y + ROW_HEIGHT - 1, BLACK);
             drawText(Screen(), ENTRY_X, ENTRY_Y, name + cursor, font);
@@ -144,7 +152,7 @@ void enterHighscore(const GameState& state) {
     invitation += " erreicht,";
     drawText(Screen(), INVITATION_X, INVITATION_Y, invitation, font);
     drawText(Screen(), INVITATION_X, INVITATION_Y + INVITATION_LINE, "bitte trage Deinen Namen ein.", font);
-    const std::string name = runNameEntry(*place, font);
+    const std::string name = runNameEntry(*place, points, font);
     destroyImage(font);
 
     setEntryName(table[*place - 1], name);
