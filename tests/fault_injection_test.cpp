@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -133,8 +134,9 @@ struct Child {
 
 using FaultInjection = PlayFixture;
 
-// The child saves two tables by turns as fast as it can and is killed at a random moment: what
-// is left is always one of them, whole.
+// The child saves two tables by turns as fast as it can and is killed at a random moment, by
+// SIGKILL, or by SIGTERM and SIGINT as a logout or Ctrl+C sends them (the game keeps their
+// default action): what is left is always one of the two tables, whole.
 TEST_F(FaultInjection, SavesKilledAtRandomPointsLeaveAWholeOldOrNewTable) {
     const HighscoreTable older = tableOf("Alt", 5000), newer = tableOf("Neu", 7000);
     const std::string olderBytes = savedBytes(older), newerBytes = savedBytes(newer);
@@ -143,6 +145,7 @@ TEST_F(FaultInjection, SavesKilledAtRandomPointsLeaveAWholeOldOrNewTable) {
 
     std::mt19937 random(1105);
     constexpr int KILLS = 200;
+    constexpr int SIGNALS[] = {SIGKILL, SIGTERM, SIGINT};
     int leftTemporary = 0;
     for (int kill = 0; kill < KILLS; ++kill) {
         int pipeEnds[2];
@@ -150,6 +153,10 @@ TEST_F(FaultInjection, SavesKilledAtRandomPointsLeaveAWholeOldOrNewTable) {
         Child child;
         ASSERT_GE(child.pid, 0);
         if (child.pid == 0) {
+            // As the game has them, whatever the test runner inherited (a script's background job
+            // ignores SIGINT).
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
             close(pipeEnds[0]);
             for (unsigned long i = 0;; ++i) {
                 saveHighscoreTable(i % 2 ? newer : older);
@@ -164,9 +171,10 @@ TEST_F(FaultInjection, SavesKilledAtRandomPointsLeaveAWholeOldOrNewTable) {
         for (int s = 0; s < saves; ++s) ASSERT_EQ(read(pipeEnds[0], &byte, 1), 1);
         for (int spin = std::uniform_int_distribution<int>(0, 200000)(random); spin > 0; --spin)
             __asm__ volatile("" ::: "memory");  // a busy wait the compiler keeps
-        ASSERT_EQ(::kill(child.pid, SIGKILL), 0);
+        const int signal = SIGNALS[kill % std::size(SIGNALS)];
+        ASSERT_EQ(::kill(child.pid, signal), 0);
         const int status = child.wait();
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended by itself: " << status;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "the child ended by itself: " << status;
         close(pipeEnds[0]);
 
         const std::string left = readFile(HIGHSCORE_FILE);
