@@ -1,22 +1,42 @@
-// The text console on Windows, the one way left to tell the player something once the display failed.
+// Telling the player on Windows that the display failed: on the console the game was started
+// from, or in a message box when it has none (started from Explorer, as a player usually does).
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/graphics.h"
 
+namespace {
+
+std::wstring fromWindows1252(std::string_view text) {
+    const int length = MultiByteToWideChar(1252, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(1252, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
+}  // namespace
+
 void tellOnConsole(std::string_view message) {
+    // Redirected or on a console, standard error keeps the line for whoever reads it.
     std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
     std::fflush(stderr);
-    // Started from a launcher there is nobody to press a key: only a console waits.
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
-    if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode)) return;
-    FlushConsoleInputBuffer(input);
-    INPUT_RECORD record{};
-    DWORD read = 0;
-    while (ReadConsoleInputW(input, &record, 1, &read) && read == 1)
-        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+    if (input != nullptr && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode)) {
+        FlushConsoleInputBuffer(input);
+        INPUT_RECORD record{};
+        DWORD read = 0;
+        while (ReadConsoleInputW(input, &record, 1, &read) && read == 1)
+            if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+        return;
+    }
+    if (GetConsoleWindow() != nullptr) return;
+    // No console: a message box waits until the player closes it. Where none can be shown (no
+    // desktop at all) it returns at once, so the program never hangs unseen.
+    const std::wstring text = fromWindows1252(message);
+    MessageBoxW(nullptr, text.c_str(), L"Stapelo", MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows game from its zip under Wine in a virtual X server: the centred window, the title
 # screen pixel for pixel against the headless backend, a game to its end, the highscore file, music
-# through SDL's disk driver, no sound device, and no display.
+# through SDL's disk driver, no sound device, and a display that cannot be opened.
 # smoke.sh ZIP RENDER_SCREENS  (RENDER_SCREENS: the Linux tool that draws the reference title screen)
 set -euo pipefail
 ZIP="$(realpath "$1")"
@@ -172,11 +172,25 @@ xdotool key Escape
 wait_exit 20
 [ "$STATUS" = 0 ] || fail "Escape after a game ended with status $STATUS"
 
-# 3. No display: the message on standard error, no wait without a console, status 1.
-status=0
-(cd "$WORK/unpacked/stapelo" && SDL_VIDEODRIVER=none timeout 60 wine stapelo.exe </dev/null >/dev/null 2>"$WORK/nodisplay.log") || status=$?
-[ "$status" = 1 ] || fail "no display ended with status $status"
+# 3. The display cannot be opened and there is no console: a message box tells it, the program
+# waits until the player closes it, and ends with status 1; standard error has the line too.
+(cd "$WORK/unpacked/stapelo" && exec env SDL_VIDEODRIVER=none wine stapelo.exe </dev/null >/dev/null 2>"$WORK/nodisplay.log") &
+GAME_PID=$!
+BOX=$(timeout 60 xdotool search --sync --name '^Stapelo$' | head -n 1) || fail "no message box"
+sleep 1
+import -window "$BOX" "$WORK/message-box.png"
+kill -0 "$GAME_PID" 2>/dev/null || fail "the program did not wait for the message box"
+timeout 10 xdotool windowfocus --sync "$BOX" || true
+xdotool key Return
+wait_exit 20
+[ "$STATUS" = 1 ] || fail "the closed message box ended with status $STATUS"
 tr -d '\r' <"$WORK/nodisplay.log" | grep -qx "Grafikmodus konnte nicht initialisiert werden" ||
   fail "no display: $(cat "$WORK/nodisplay.log")"
-ok "no display: message and status 1"
+ok "no display: a message box until closed (see $WORK/message-box.png), the line on standard error, status 1"
+
+# 4. Not even a message box can be shown (no X display at all): no hang, status 1.
+status=0
+(cd "$WORK/unpacked/stapelo" && env -u DISPLAY SDL_VIDEODRIVER=none timeout 60 wine stapelo.exe </dev/null >/dev/null 2>"$WORK/nobox.log") || status=$?
+[ "$status" = 1 ] || fail "without any display the program ended with status $status"
+ok "without any display: no hang, status 1"
 echo "windows smoke test: ok"
