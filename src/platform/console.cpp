@@ -2,19 +2,34 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include "platform/graphics.h"
+
+namespace {
+
+termios savedTerminal{};
+
+// Ctrl+C during the wait still ends the program, but not with the terminal left without echo.
+void restoreAndEnd(int signal) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+}  // namespace
 
 void tellOnConsole(std::string_view message) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
     std::fflush(stderr);
     // Started from a launcher there is nobody to press a key: only a terminal waits.
     if (!isatty(STDIN_FILENO)) return;
-    termios saved{};
-    const bool raw = tcgetattr(STDIN_FILENO, &saved) == 0;
+    const bool raw = tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
     if (raw) {
-        termios single = saved;
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            if (std::signal(signal, restoreAndEnd) == SIG_IGN) std::signal(signal, SIG_IGN);
+        termios single = savedTerminal;
         single.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
         single.c_cc[VMIN] = 1;
         single.c_cc[VTIME] = 0;
@@ -22,5 +37,5 @@ void tellOnConsole(std::string_view message) {
     }
     char key = 0;
     [[maybe_unused]] const auto got = read(STDIN_FILENO, &key, 1);
-    if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
 }
