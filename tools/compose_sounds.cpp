@@ -1213,9 +1213,9 @@ std::span<float> renderTurnClick(Mix& mix)
 // take 11.5 MB, as FLAC 6.7 MB, too much for a browser download of 4 MB beside the game itself.
 // The music is Ogg Vorbis at quality 0.5: 1.42 MB for both pieces, and a rough masking model finds
 // no audible noise in the title music and almost none in the game music (quality 0.6 costs 0.2 MB
-// more for little gain; 0.4 and below start to dull the top octave). The effects are FLAC: as short
-// as they are, Vorbis's own headers outweigh its savings (37 KB against 20 KB), and lossless they
-// keep their attacks clean, where Vorbis smears a click. FLAC also opens and restarts faster.
+// more for little gain; below 0.5 the encoder starts to cut what lies above 16 kHz). The effects
+// are FLAC: lossless they keep their attacks clean, where Vorbis smears a click; they cost 17 KB
+// more than as Vorbis (whose headers alone take 4 KB a file), and open in a fraction of the time.
 struct Encoding {
     int format;      // libsndfile's container and codec
     double quality;  // Vorbis only: 0 (smallest) to 1
