@@ -1210,7 +1210,7 @@ std::span<float> renderTurnClick(Mix& mix)
 // ---------------------------------------------------------------------------------------------
 
 // How a file is stored. Measured on these sounds (docs/performance.md): as 16-bit PCM the five
-// take 11.5 MB, as FLAC 6.7 MB, too much for a browser download of 4 MB beside the game itself.
+// take 11.6 MB, as FLAC 6.7 MB, too much for a browser download of 4 MB beside the game itself.
 // The music is Ogg Vorbis at quality 0.5: 1.42 MB for both pieces, and a rough masking model finds
 // no audible noise in the title music and almost none in the game music (quality 0.6 costs 0.2 MB
 // more for little gain; below 0.5 the encoder starts to cut what lies above 16 kHz). The effects
