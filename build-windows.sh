@@ -7,17 +7,18 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 source scripts/install-missing.sh
-install_missing cmake ninja-build pkg-config g++ make dpkg-dev zip g++-mingw-w64-x86-64-posix
+install_missing cmake ninja-build pkg-config g++ make dpkg-dev zip g++-mingw-w64-x86-64-posix libsndfile1-dev
 
 deps="$(scripts/windows-deps.sh)"
 
-# The sound files come from the composer built for this machine: the same files as on Linux.
+# The sound files come from the composer built for this machine, with this machine's libsndfile: the
+# same files as on Linux.
 HOST_TOOLS=build-win/host
 SOUND_FILES=(main.snd game.snd snd0.snd snd1.snd snd2.snd)
 mkdir -p "$HOST_TOOLS"
 if [ ! "$HOST_TOOLS/compose_sounds" -nt tools/compose_sounds.cpp ]; then
   echo "Building the sound composer"
-  g++ -std=c++20 -O2 -o "$HOST_TOOLS/compose_sounds" tools/compose_sounds.cpp
+  g++ -std=c++20 -O2 -o "$HOST_TOOLS/compose_sounds" tools/compose_sounds.cpp $(pkg-config --cflags --libs sndfile)
   rm -f "$HOST_TOOLS"/*.snd
 fi
 for sound in "${SOUND_FILES[@]}"; do

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -257,6 +258,8 @@ TEST_F(SoundTest, EmptyHandleDoesNothing) {
 TEST_F(SoundTest, BrokenFilesNeverCrash) {
     const std::string wav = readBytes(writeSound("good.wav", ramp(20000)));
     const std::string flac = readBytes(writeSound("good.flac", ramp(20000), MIX_RATE, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    const std::string vorbis = readBytes(writeSound("good.ogg", ramp(20000), MIX_RATE, 1, SF_FORMAT_OGG | SF_FORMAT_VORBIS));
+    const size_t firstAudioPage = vorbis.find("OggS", vorbis.find("OggS", 4) + 4);  // after the three headers
     std::string random(5000, '\0');
     for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 7919 + 13) % 251);
     std::string noData = wav.substr(0, 44);  // a whole header that promises 20000 frames, no samples
@@ -275,12 +278,17 @@ TEST_F(SoundTest, BrokenFilesNeverCrash) {
         {"data cut", wav.substr(0, 44 + 1000), 500},
         {"flac cut", flac.substr(0, flac.size() / 2), 20000},
         {"flac garbled", flac.substr(0, 200) + random, 20000},
+        {"vorbis cut", vorbis.substr(0, vorbis.size() * 3 / 4), 20000},
+        {"vorbis headers only", vorbis.substr(0, firstAudioPage), 0},
+        {"vorbis garbled", vorbis.substr(0, vorbis.size() / 2) + random, 20000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SoundStream* stream = FSOUND_Stream_Open(writeBytes("broken.snd", c.bytes).c_str(), 0x130, 0, 0);
         if (!stream) continue;
-        EXPECT_LE(FSOUND_Stream_GetLength(stream), 20000u);
+        // A cut Ogg stream has no last page to tell its length: libsndfile reports it unknown.
+        const unsigned length = FSOUND_Stream_GetLength(stream);
+        EXPECT_TRUE(length <= 20000u || length == 0xFFFFFFFFu) << length;
         FSOUND_Stream_Play(5, stream);
         EXPECT_LE(playToEnd(stream, 100000), c.audibleFrames);
         EXPECT_FALSE(soundStreamPlaying(stream)) << "the stream ends";
@@ -327,6 +335,80 @@ TEST_F(SoundTest, ConvertsOtherFormatsToTheMix) {
         FSOUND_Stream_Close(stream);
     }
 }
+
+#ifdef STAPELO_COMPOSER
+// The game's own files as the composer writes them, beside the same sounds written as PCM: the layer
+// reports exactly the composed length, so the music loops without a gap; it plays them whole, ends
+// at that length, and a restart plays the same samples again. The effects are lossless; the music is
+// not, but stays close to what was composed and never wraps round.
+TEST_F(SoundTest, ComposedFilesPlayWhatWasComposed) {
+    const auto compose = [](const std::string& options) {
+        return std::system((std::string(STAPELO_COMPOSER) + " " + options).c_str());
+    };
+    const fs::path shipped = folder / "shipped";
+    const fs::path pcm = folder / "pcm";
+    ASSERT_EQ(compose(shipped.string()), 0);
+    ASSERT_EQ(compose("--format=wav " + pcm.string()), 0);
+    struct Case {
+        const char* name;
+        int format;
+    };
+    const Case cases[] = {{"main.snd", SF_FORMAT_OGG}, {"game.snd", SF_FORMAT_OGG}, {"snd0.snd", SF_FORMAT_FLAC},
+                          {"snd1.snd", SF_FORMAT_FLAC}, {"snd2.snd", SF_FORMAT_FLAC}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SF_INFO info{};
+        SNDFILE* file = sf_open((pcm / c.name).c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr);
+        std::vector<short> composed(static_cast<size_t>(info.frames));
+        sf_readf_short(file, composed.data(), info.frames);
+        sf_close(file);
+        file = sf_open((shipped / c.name).c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr);
+        sf_close(file);
+        EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, c.format);
+
+        SoundStream* stream = FSOUND_Stream_Open((shipped / c.name).c_str(), 0x130, 0, 0);
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(FSOUND_Stream_GetLength(stream), composed.size());
+        FSOUND_Stream_Play(5, stream);
+        std::vector<short> played;
+        while (soundStreamPlaying(stream) && played.size() <= composed.size()) {
+            const std::vector<int16_t> out = mix(1024);
+            for (size_t i = 0; i < out.size(); i += 2) played.push_back(out[i]);
+        }
+        EXPECT_EQ(FSOUND_Stream_GetPosition(stream), composed.size());
+        ASSERT_GE(played.size(), composed.size());
+        EXPECT_EQ(std::vector<short>(played.begin() + static_cast<long>(composed.size()), played.end()),
+                  std::vector<short>(played.size() - composed.size(), 0)) << "silence after the end";
+        played.resize(composed.size());
+
+        double signal = 0.0;
+        double noise = 0.0;
+        int worst = 0;
+        for (size_t i = 0; i < composed.size(); ++i) {
+            const int error = played[i] - composed[i];
+            signal += static_cast<double>(composed[i]) * composed[i];
+            noise += static_cast<double>(error) * error;
+            worst = std::max(worst, std::abs(error));
+        }
+        if (c.format == SF_FORMAT_FLAC) {
+            EXPECT_EQ(played, composed);
+        } else {
+            // 26 and 30 dB as shipped; a shifted or wrongly scaled decode falls far below.
+            EXPECT_GT(10.0 * std::log10(signal / noise), 24.0);
+            EXPECT_LT(worst, 8000) << "a sample wrapped round";
+        }
+
+        FSOUND_Stream_Play(5, stream);
+        const long start = std::min<long>(4096, static_cast<long>(played.size()));
+        const std::vector<int16_t> again = mixMono(static_cast<int>(start));
+        EXPECT_EQ(std::vector<short>(again.begin(), again.end()), std::vector<short>(played.begin(), played.begin() + start))
+            << "a restart plays the start again";
+        FSOUND_Stream_Close(stream);
+    }
+}
+#endif
 
 TEST_F(SoundTest, CallsBeforeInitAndAfterCloseAreHarmless) {
     const std::string path = writeSound("a.wav", ramp(1000));

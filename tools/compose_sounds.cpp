@@ -1,5 +1,7 @@
 // Build tool: composes and synthesizes the game's five sound files (title and game music, landing,
-// row and turn effects) as 16-bit mono 44.1 kHz RIFF/WAVE files. Usage: compose_sounds OUTDIR.
+// row and turn effects), mono 44.1 kHz, and writes them with libsndfile: the music as Ogg Vorbis, the
+// effects as FLAC (see "Output" for why). Usage: compose_sounds [--format=wav|flac|vorbis:QUALITY] OUTDIR;
+// --format writes all five in one format instead, to measure and compare them (bench/sound_bench.cpp).
 // Everything is computed here from the tables below, with a fixed-seed generator, so every build gets the same bytes.
 
 #include <algorithm>
@@ -8,14 +10,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include <sndfile.h>
 
 namespace {
 
@@ -1202,60 +1209,179 @@ std::span<float> renderTurnClick(Mix& mix)
 // Output.
 // ---------------------------------------------------------------------------------------------
 
-void appendLittleEndian(std::string& bytes, std::uint32_t value, int count)
+// How a file is stored. Measured on these sounds (docs/performance.md): as 16-bit PCM the five
+// take 11.6 MB, as FLAC 6.7 MB, too much for a browser download of 4 MB beside the game itself.
+// The music is Ogg Vorbis at quality 0.5: 1.42 MB for both pieces, and a rough masking model finds
+// no audible noise in the title music and almost none in the game music (quality 0.6 costs 0.2 MB
+// more for little gain; below 0.5 the encoder starts to cut what lies above 16 kHz). The effects
+// are FLAC: lossless they keep their attacks clean, where Vorbis smears a click; they cost 17 KB
+// more than as Vorbis (whose headers alone take 4 KB a file), and open in a fraction of the time.
+struct Encoding {
+    int format;      // libsndfile's container and codec
+    double quality;  // Vorbis only: 0 (smallest) to 1
+};
+
+constexpr Encoding MUSIC_ENCODING = {SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0.5};
+constexpr Encoding EFFECT_ENCODING = {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0.0};
+
+// --format=wav, --format=flac or --format=vorbis:QUALITY.
+std::optional<Encoding> parseEncoding(std::string_view name)
 {
-    for (int i = 0; i < count; ++i) {
-        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFFU));
+    if (name == "wav") {
+        return Encoding{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.0};
+    }
+    if (name == "flac") {
+        return EFFECT_ENCODING;
+    }
+    constexpr std::string_view VORBIS = "vorbis:";
+    if (name.starts_with(VORBIS)) {
+        const std::string quality(name.substr(VORBIS.size()));
+        char* end = nullptr;
+        const double value = std::strtod(quality.c_str(), &end);
+        if (!quality.empty() && *end == '\0' && value >= 0.0 && value <= 1.0) {
+            return Encoding{SF_FORMAT_OGG | SF_FORMAT_VORBIS, value};
+        }
+    }
+    return std::nullopt;
+}
+
+bool isVorbis(Encoding encoding)
+{
+    return (encoding.format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS;
+}
+
+// Frames handed to libsndfile at once: libvorbis copies what one call gives it onto the stack, and
+// a whole piece in one call overflows it.
+constexpr std::size_t WRITE_FRAMES = 4096;
+
+bool encode(const std::filesystem::path& path, const std::vector<std::int16_t>& samples, Encoding encoding)
+{
+    SF_INFO info{};
+    info.samplerate = SAMPLE_RATE;
+    info.channels = 1;
+    info.format = encoding.format;
+    SNDFILE* file = sf_open(path.string().c_str(), SFM_WRITE, &info);
+    if (file == nullptr) {
+        return false;
+    }
+    double quality = encoding.quality;
+    bool written = !isVorbis(encoding)
+                   || sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality) == SF_TRUE;
+    for (std::size_t at = 0; written && at < samples.size(); at += WRITE_FRAMES) {
+        const auto count = static_cast<sf_count_t>(std::min(WRITE_FRAMES, samples.size() - at));
+        written = sf_writef_short(file, samples.data() + at, count) == count;
+    }
+    return sf_close(file) == 0 && written;
+}
+
+// Ogg's page checksum: CRC-32 with the polynomial 0x04C11DB7, most significant bit first, no
+// inversion, over the page with its checksum field zeroed.
+std::uint32_t oggChecksum(std::string_view page)
+{
+    std::uint32_t crc = 0;
+    for (char byte : page) {
+        crc ^= static_cast<std::uint32_t>(static_cast<unsigned char>(byte)) << 24;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x8000'0000U) != 0 ? (crc << 1) ^ 0x04C1'1DB7U : crc << 1;
+        }
+    }
+    return crc;
+}
+
+void putLittleEndian(std::string& bytes, std::size_t at, std::uint32_t value)
+{
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFFU);
     }
 }
 
-// Writes 16-bit mono PCM as RIFF/WAVE. A temporary file is renamed into place at the end, so an
-// interrupted build never leaves a cut-off file that the next build would take as done.
-bool writeWave(const std::filesystem::path& path, const std::vector<std::int16_t>& samples)
+// libsndfile numbers each Ogg stream it writes from the clock. One fixed serial number on every
+// page, each checksum made again, keeps the bytes the same from build to build.
+bool fixOggSerial(const std::filesystem::path& path)
 {
-    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
-    std::string bytes = "RIFF";
-    appendLittleEndian(bytes, 36 + dataBytes, 4);
-    bytes += "WAVEfmt ";
-    appendLittleEndian(bytes, 16, 4);                // format chunk size
-    appendLittleEndian(bytes, 1, 2);                 // PCM
-    appendLittleEndian(bytes, 1, 2);                 // mono
-    appendLittleEndian(bytes, SAMPLE_RATE, 4);
-    appendLittleEndian(bytes, SAMPLE_RATE * 2, 4);   // bytes per second
-    appendLittleEndian(bytes, 2, 2);                 // bytes per frame
-    appendLittleEndian(bytes, 16, 2);                // bits per sample
-    bytes += "data";
-    appendLittleEndian(bytes, dataBytes, 4);
-    std::filesystem::path temporary = path;
-    temporary += ".part";
+    constexpr std::uint32_t SERIAL = 0x5A7E'50D0;
+    constexpr std::size_t HEADER = 27;  // up to the segment table
+    std::string bytes;
     {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        std::array<char, 65536> chunk{};
-        std::size_t used = 0;
-        for (std::int16_t sample : samples) {
-            const auto value = static_cast<std::uint16_t>(sample);
-            chunk[used++] = static_cast<char>(value & 0xFFU);
-            chunk[used++] = static_cast<char>(value >> 8);
-            if (used == chunk.size()) {
-                file.write(chunk.data(), static_cast<std::streamsize>(used));
-                used = 0;
-            }
-        }
-        file.write(chunk.data(), static_cast<std::streamsize>(used));
-        if (!file.flush()) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
             return false;
         }
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    std::size_t page = 0;
+    while (page < bytes.size()) {
+        if (bytes.size() - page < HEADER || bytes.compare(page, 4, "OggS") != 0) {
+            return false;
+        }
+        const std::size_t segments = static_cast<unsigned char>(bytes[page + 26]);
+        std::size_t length = HEADER + segments;
+        for (std::size_t i = 0; i < segments && page + HEADER + i < bytes.size(); ++i) {
+            length += static_cast<unsigned char>(bytes[page + HEADER + i]);
+        }
+        if (bytes.size() - page < length) {
+            return false;
+        }
+        putLittleEndian(bytes, page + 14, SERIAL);
+        putLittleEndian(bytes, page + 22, 0);
+        putLittleEndian(bytes, page + 22, oggChecksum(std::string_view(bytes).substr(page, length)));
+        page += length;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
+}
+
+// The file as the game will read it: exactly the composed frames, so that the music loops without
+// a gap, and no sample wrapped round by a decoder overshooting full scale (libsndfile does not clip
+// Vorbis's output).
+bool readsBack(const std::filesystem::path& path, const std::vector<std::int16_t>& samples)
+{
+    constexpr int MOST_DEVIATION = 16384;  // Vorbis's own error on these sounds stays under 4000
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.string().c_str(), SFM_READ, &info);
+    if (file == nullptr) {
+        return false;
+    }
+    bool same = info.channels == 1 && info.samplerate == SAMPLE_RATE
+                && info.frames == static_cast<sf_count_t>(samples.size());
+    std::vector<short> block(WRITE_FRAMES);
+    std::size_t at = 0;
+    while (same) {
+        const sf_count_t got = sf_readf_short(file, block.data(), static_cast<sf_count_t>(block.size()));
+        if (got <= 0) {
+            break;
+        }
+        for (sf_count_t i = 0; same && i < got; ++i, ++at) {
+            same = at < samples.size() && std::abs(block[static_cast<std::size_t>(i)] - samples[at]) < MOST_DEVIATION;
+        }
+    }
+    sf_close(file);
+    return same && at == samples.size();
+}
+
+// Written to a temporary file that is renamed into place at the end, so an interrupted build never
+// leaves a cut-off file that the next build would take as done.
+bool writeFile(const std::filesystem::path& path, const std::vector<std::int16_t>& samples, Encoding encoding)
+{
+    std::filesystem::path temporary = path;
+    temporary += ".part";
     std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    return !error;
+    if (encode(temporary, samples, encoding) && (!isVorbis(encoding) || fixOggSerial(temporary))
+        && readsBack(temporary, samples)) {
+        std::filesystem::rename(temporary, path, error);
+        if (!error) {
+            return true;
+        }
+    }
+    std::filesystem::remove(temporary, error);
+    return false;
 }
 
 bool writeSound(const std::filesystem::path& path, std::span<float> sound, double fadeInSeconds,
-                double fadeOutSeconds)
+                double fadeOutSeconds, Encoding encoding)
 {
-    if (writeWave(path, finish(sound, fadeInSeconds, fadeOutSeconds))) {
+    if (writeFile(path, finish(sound, fadeInSeconds, fadeOutSeconds), encoding)) {
         return true;
     }
     std::fprintf(stderr, "compose_sounds: cannot write %s\n", path.string().c_str());
@@ -1266,11 +1392,17 @@ bool writeSound(const std::filesystem::path& path, std::span<float> sound, doubl
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: compose_sounds OUTDIR\n");
+    std::optional<Encoding> music = MUSIC_ENCODING;
+    std::optional<Encoding> effects = EFFECT_ENCODING;
+    constexpr std::string_view FORMAT_OPTION = "--format=";
+    if (argc == 3 && std::string_view(argv[1]).starts_with(FORMAT_OPTION)) {
+        music = effects = parseEncoding(std::string_view(argv[1]).substr(FORMAT_OPTION.size()));
+    }
+    if ((argc != 2 && argc != 3) || !music) {
+        std::fprintf(stderr, "usage: compose_sounds [--format=wav|flac|vorbis:QUALITY] OUTDIR\n");
         return 2;
     }
-    const std::filesystem::path folder = argv[1];
+    const std::filesystem::path folder = argv[argc - 1];
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
@@ -1279,10 +1411,11 @@ int main(int argc, char** argv)
     }
     Mix mix;  // shared by all five; the game music, the longest, comes first so it grows only once
     const bool written =
-        writeSound(folder / "game.snd", renderSong(mix, GAME_SONG, GAME_STYLE, 0x5A7E'10A2), 0.004, 0.012)
-        && writeSound(folder / "main.snd", renderSong(mix, TITLE_SONG, TITLE_STYLE, 0x5A7E'10A1), 0.004, 0.012)
-        && writeSound(folder / "snd0.snd", renderLanding(mix), 0.0005, 0.02)
-        && writeSound(folder / "snd1.snd", renderRowClear(mix), 0.0005, 0.06)
-        && writeSound(folder / "snd2.snd", renderTurnClick(mix), 0.0003, 0.008);
+        writeSound(folder / "game.snd", renderSong(mix, GAME_SONG, GAME_STYLE, 0x5A7E'10A2), 0.004, 0.012, *music)
+        && writeSound(folder / "main.snd", renderSong(mix, TITLE_SONG, TITLE_STYLE, 0x5A7E'10A1), 0.004, 0.012,
+                      *music)
+        && writeSound(folder / "snd0.snd", renderLanding(mix), 0.0005, 0.02, *effects)
+        && writeSound(folder / "snd1.snd", renderRowClear(mix), 0.0005, 0.06, *effects)
+        && writeSound(folder / "snd2.snd", renderTurnClick(mix), 0.0003, 0.008, *effects);
     return written ? 0 : 1;
 }
