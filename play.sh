@@ -2,6 +2,6 @@
 # Sets up what is missing, builds, and starts the game in build/ (beside its sound files).
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh
+scripts/setup.sh play
 cd build
 exec ./stapelo

@@ -3,7 +3,7 @@
 # Each stage runs even when an earlier one failed; the last line counts the stages.
 set -uo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh -DSTAPELO_WERROR=ON || { echo "stages: 0 passed, 1 failed"; exit 1; }
+scripts/setup.sh test -DSTAPELO_WERROR=ON || { echo "stages: 0 passed, 1 failed"; exit 1; }
 
 passed=0
 failed=0

@@ -5,6 +5,7 @@
 #include "bench_support.h"
 #include "game/game_loop.h"
 #include "platform/sound.h"
+#include "platform/sound_probe.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "bench_support.h"
 #include "menu/credits.h"
 #include "menu/main_menu.h"
+#include "menu/title_panel.h"
 
 namespace {
 
@@ -26,9 +27,10 @@ void BM_CreditsScrollStep(benchmark::State& state) {
     buildGameFont(font);
     Image* credits = nullptr;
     buildCreditsImage(credits, font);
-    Image* window = createImage(220, 180, 0);
+    Image* window = createImage(PANEL_WIDTH, PANEL_HEIGHT, BLACK);
+    CreditsScroll scroll;
     for (auto _ : state) {
-        scrollCredits(window, credits);
+        scrollCredits(window, credits, scroll);
         blit(Screen(), PANEL_X, PANEL_Y, window, BlitMode::Copy);
         benchmark::ClobberMemory();
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/sound.h"
+#include "platform/sound_probe.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -41,7 +42,7 @@ void mixSixStreams(benchmark::State& state, const std::array<std::string, CHANNE
     soundInitWithoutDevice(MIX_RATE, CHANNELS);
     std::vector<SoundStream*> streams;
     for (int c = 0; c < CHANNELS; ++c) {
-        streams.push_back(FSOUND_Stream_Open(paths[static_cast<size_t>(c)].c_str(), 0x130, 0, 0));
+        streams.push_back(FSOUND_Stream_Open(paths[static_cast<size_t>(c)].c_str(), STREAM_MODE, 0, 0));
         FSOUND_SetVolume(c, 80);
     }
     std::vector<int16_t> out(2 * FRAMES);
@@ -122,7 +123,7 @@ void BM_soundOpenComposed(benchmark::State& state, const char* format) {
     soundInitWithoutDevice(MIX_RATE, CHANNELS);
     for (auto _ : state) {
         for (const char* name : {"game.snd", "snd0.snd", "snd1.snd", "snd2.snd"}) {
-            SoundStream* stream = FSOUND_Stream_Open((folder + "/" + name).c_str(), 0x130, 0, 0);
+            SoundStream* stream = FSOUND_Stream_Open((folder + "/" + name).c_str(), STREAM_MODE, 0, 0);
             if (stream == nullptr) state.SkipWithError("a sound file could not be opened");
             FSOUND_Stream_Close(stream);
         }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/sound.h"
+#include "platform/sound_probe.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream file("fuzz.snd", std::ios::binary);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    SoundStream* stream = FSOUND_Stream_Open("fuzz.snd", 0x130, 0, 0);
+    SoundStream* stream = FSOUND_Stream_Open("fuzz.snd", STREAM_MODE, 0, 0);
     if (!stream) {
         check(FSOUND_Stream_Play(CHANNEL, stream) == -1, "an empty handle played");
         soundMix(out.data(), BLOCK);

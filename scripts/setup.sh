@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# Installs what the game needs on Debian when it is missing, then configures and builds.
-# Run by ./play.sh and ./test.sh; fast when nothing changed.
+# Installs what is missing on Debian, then configures and builds build/; fast when nothing changed.
+#   scripts/setup.sh play               what building and playing need; builds the game and its sounds
+#   scripts/setup.sh test [CMAKE ARGS]  also the test and analysis tools; builds everything
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+mode="${1:-test}"
+shift || true
 
 source scripts/install-missing.sh
-install_missing cmake ninja-build g++ pkg-config libsdl2-dev libsndfile1-dev zlib1g-dev \
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick clang libclang-rt-dev \
-  desktop-file-utils appstream man-db
+install_missing cmake ninja-build g++ pkg-config libsdl2-dev libsndfile1-dev zlib1g-dev
+if [ "$mode" = play ]; then
+  [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DBUILD_TESTING=OFF
+  cmake --build build --target stapelo sounds
+  exit 0
+fi
 
-[ -f build/build.ninja ] || cmake -S . -B build -G Ninja "$@"
-[ $# -eq 0 ] || cmake -S . -B build "$@" >/dev/null
+install_missing libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick \
+  clang libclang-rt-dev desktop-file-utils appstream man-db
+[ -f build/build.ninja ] || cmake -S . -B build -G Ninja
+cmake -S . -B build -DBUILD_TESTING=ON "$@" >/dev/null
 cmake --build build

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-60}"
 
-command -v clang++ >/dev/null || { echo "clang++ is missing: run scripts/setup.sh"; exit 1; }
+command -v clang++ >/dev/null || { echo "clang++ is missing: run scripts/setup.sh test"; exit 1; }
 [ -f build-fuzz/build.ninja ] ||
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DSTAPELO_FUZZ=ON -DSTAPELO_SANITIZE=ON \
     -DBUILD_TESTING=OFF -DSTAPELO_BENCH=OFF >/dev/null

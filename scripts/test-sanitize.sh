@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ and runs every
-# test but the end-to-end ones, the robot's soak included. Any report ends its process with an error,
+# Builds everything with AddressSanitizer, UndefinedBehaviorSanitizer and assertions in build-asan/ and
+# runs every test but the end-to-end ones, the robot's soak included. Any report ends its process with an error,
 # so any report fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,6 +11,7 @@ export LSAN_OPTIONS="report_objects=1"
 export SDL_AUDIODRIVER=dummy
 
 [ -f build-asan/build.ninja ] ||
-  cmake -S . -B build-asan -G Ninja -DSTAPELO_SANITIZE=ON -DSTAPELO_BENCH=OFF -DSTAPELO_WERROR=ON >/dev/null
+  cmake -S . -B build-asan -G Ninja -DSTAPELO_SANITIZE=ON -DSTAPELO_BENCH=OFF -DSTAPELO_WERROR=ON \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" >/dev/null  # with assertions: they check every call
 cmake --build build-asan -j2
 ctest --test-dir build-asan --output-on-failure -j2 -E '^e2e\.'

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/board.h"
+#include "platform/headless.h"
 
 namespace {
 

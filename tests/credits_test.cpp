@@ -14,6 +14,7 @@ struct Credits : ::testing::Test {
     Image* font = nullptr;
     Image* credits = nullptr;
     Image* window = nullptr;
+    CreditsScroll scroll;
     int liveBefore = 0;
     void SetUp() override {
         headlessReset();
@@ -21,8 +22,6 @@ struct Credits : ::testing::Test {
         liveBefore = liveImageCount();
         buildGameFont(font);
         window = createImage(220, 180, 0);
-        creditsOffset = 0;
-        creditsHeight = 0;
     }
     void TearDown() override {
         destroyImage(font);
@@ -76,35 +75,35 @@ TEST_F(Credits, AShortListStillFillsAWindow) {
 TEST_F(Credits, ScrollWrapsFromTheEndToTheStart) {
     buildCreditsImage(credits, font);
     for (int offset = 0; offset <= 306; ++offset) {
-        scrollCredits(window, credits);
+        scrollCredits(window, credits, scroll);
         ASSERT_TRUE(windowRowIs(0, offset) && windowRowIs(179, offset + 179)) << offset;
     }
-    EXPECT_EQ(creditsOffset, 307);
+    EXPECT_EQ(scroll.creditsOffset, 307);
     const double start = timerSeconds();
-    scrollCredits(window, credits);  // 307: split with a = 179 and b = 1, one pause only
+    scrollCredits(window, credits, scroll);  // 307: split with a = 179 and b = 1, one pause only
     EXPECT_DOUBLE_EQ(timerSeconds() - start, 0.001);
     EXPECT_TRUE(windowRowIs(0, 307));
     EXPECT_TRUE(windowRowIs(178, 485));
     EXPECT_TRUE(windowRowIs(179, 0));
-    while (creditsOffset < 485) scrollCredits(window, credits);
-    scrollCredits(window, credits);  // 485
+    while (scroll.creditsOffset < 485) scrollCredits(window, credits, scroll);
+    scrollCredits(window, credits, scroll);  // 485
     EXPECT_TRUE(windowRowIs(0, 485));
     for (int row = 1; row < 180; ++row) EXPECT_TRUE(windowRowIs(row, row - 1)) << row;
-    scrollCredits(window, credits);  // back to 0
-    EXPECT_EQ(creditsOffset, 1);
+    scrollCredits(window, credits, scroll);  // back to 0
+    EXPECT_EQ(scroll.creditsOffset, 1);
     for (int row = 0; row < 180; ++row) EXPECT_TRUE(windowRowIs(row, row)) << row;
 }
 
 TEST_F(Credits, TheHeightIsTakenOnceForTheWholeRun) {
     buildCreditsImage(credits, font);
-    scrollCredits(window, credits);
+    scrollCredits(window, credits, scroll);
     const std::string_view lines[] = {"kurz", "\xFF\xFF"};
     Image* shorter = nullptr;
     buildCreditsImage(shorter, font, lines);
-    creditsOffset = 400;
-    scrollCredits(window, shorter);  // still wraps at 486, not at 180
-    EXPECT_EQ(creditsHeight, 486);
-    EXPECT_EQ(creditsOffset, 401);
+    scroll.creditsOffset = 400;
+    scrollCredits(window, shorter, scroll);  // still wraps at 486, not at 180
+    EXPECT_EQ(scroll.creditsHeight, 486);
+    EXPECT_EQ(scroll.creditsOffset, 401);
     destroyImage(shorter);
 }
 

@@ -22,6 +22,7 @@
 #include "game_support.h"
 #include "menu/highscores.h"
 #include "menu/main_menu.h"
+#include "platform/headless.h"
 
 namespace {
 

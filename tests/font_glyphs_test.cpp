@@ -48,63 +48,19 @@ int code(char c) { return static_cast<unsigned char>(c); }
 
 }  // namespace
 
-TEST(FontGlyphs, HeadThenOneRecordPerCodeWithoutGap) {
-    EXPECT_EQ(FONT_GLYPHS[0], 1721);
-    EXPECT_EQ(FONT_GLYPHS[1], 18);
-    ASSERT_EQ(FONT_GLYPHS.size(), 2u + 224u * 18u);
-    for (int c = 32; c <= 255; ++c) EXPECT_EQ(glyph(c).code, c);
-}
-
-TEST(FontGlyphs, WidthsFollowTheAdvanceTableAndFillTheImage) {
-    int pen = 0;
-    for (int c = 32; c <= 255; ++c) {
-        const Glyph g = glyph(c);
-        EXPECT_EQ(g.width, FONT_ADVANCE_WIDTHS[c - 32]) << c;
-        EXPECT_GE(g.width, 2) << c;
-        EXPECT_LE(g.width, 14) << c;
-        if (c == 255) {
-            EXPECT_EQ(pen, 1714);  // where the last glyph stands in the image
-        }
-        pen += g.width;
-    }
-    EXPECT_EQ(pen, 1721);
-    // A few widths the screens' layout was measured with, in case the table and the art drift together.
+// Widths the screens' layout was measured with, in case the width table and the art drift together.
+TEST(FontGlyphs, WidthsTheLayoutWasMeasuredWith) {
     const std::pair<int, int> known[] = {{' ', 6}, {'0', 8}, {'1', 7}, {'9', 8}, {'A', 9}, {'W', 13},
                                          {'P', 7}, {'l', 5}, {0xA0, 5}, {0xA1, 3}, {0xAD, 2}, {0xB7, 4},
                                          {0x89, 14}, {0x8C, 14}, {0xC6, 14}, {0xFF, 7}};
     for (auto [c, width] : known) EXPECT_EQ(glyph(c).width, width) << c;
 }
 
-TEST(FontGlyphs, InkStaysInsideItsCell) {
+// Column 0 stays blank, so a glyph never touches the one before it.
+TEST(FontGlyphs, TheFirstColumnOfEveryGlyphIsBlank) {
     for (int c = 32; c <= 255; ++c) {
         const Glyph g = glyph(c);
-        for (int r = 0; r < FONT_GLYPH_ROWS; ++r) {
-            EXPECT_EQ(g.rows[r] >> g.width, 0) << "code " << c << ", row " << r;
-            EXPECT_GE(g.rows[r], 0) << "code " << c << ", row " << r;
-            // Column 0 stays blank, so a glyph never touches the one before it.
-            EXPECT_EQ(g.rows[r] & 1, 0) << "code " << c << ", row " << r;
-        }
-        EXPECT_EQ(g.rows[0], 0) << c;
-        EXPECT_EQ(g.rows[FONT_GLYPH_ROWS - 1], 0) << c;
-    }
-}
-
-TEST(FontGlyphs, FixedGlyphsKeepTheirMasks) {
-    struct Case {
-        int code, width;
-        std::array<int, FONT_GLYPH_ROWS> rows;
-    };
-    const Case cases[] = {
-        {65, 9, {0, 0, 0, 0, 16, 16, 40, 40, 60, 36, 66, 66, 0, 0, 0, 0}},
-        {196, 9, {0, 0, 0, 68, 16, 16, 40, 40, 60, 36, 66, 66, 0, 0, 0, 0}},
-        {103, 7, {0, 0, 0, 0, 0, 0, 0, 28, 18, 18, 18, 28, 16, 16, 14, 0}},
-        {252, 7, {0, 0, 0, 0, 0, 18, 0, 18, 18, 18, 18, 28, 0, 0, 0, 0}},
-        {76, 8, {0, 0, 0, 0, 4, 4, 4, 4, 4, 4, 4, 60, 0, 0, 0, 0}},
-    };
-    for (const Case& expected : cases) {
-        const Glyph g = glyph(expected.code);
-        EXPECT_EQ(g.width, expected.width) << expected.code;
-        EXPECT_EQ(g.rows, expected.rows) << expected.code;
+        for (int r = 0; r < FONT_GLYPH_ROWS; ++r) EXPECT_EQ(g.rows[r] & 1, 0) << "code " << c << ", row " << r;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "assets/font.h"
+#include "platform/headless.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "platform/headless.h"
 #include "platform/sound.h"
+#include "platform/sound_probe.h"
 #include "working_folder.h"
 
 // Writes a mono 16-bit tone of `frames` frames at 44100 Hz.

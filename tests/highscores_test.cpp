@@ -69,7 +69,10 @@ bool runningAsRoot() { return geteuid() == 0; }
 // Every test works in a fresh folder of its own: the file lives in the working directory.
 struct HighscoreFile : ::testing::Test, WorkingFolder {
     void SetUp() override { enter(); }
-    void TearDown() override { leave(); }
+    void TearDown() override {
+        headlessDiskRoom(SIZE_MAX);
+        leave();
+    }
 };
 
 TEST_F(HighscoreFile, FirstLoadWritesTheDefaults) {
@@ -151,14 +154,16 @@ TEST_F(HighscoreFile, SaveCutShortAtAnyByteLeavesThePreviousFile) {
     setEntryName(newer[0], "Neu");
     newer[0].points = 123456;
     for (std::size_t room = 0; room < HIGHSCORE_FILE_SIZE; ++room) {
-        saveHighscoreTable(newer, room);
+        headlessDiskRoom(room);
+        saveHighscoreTable(newer);
         ASSERT_EQ(readFile(HIGHSCORE_FILE), defaultFile()) << "disk full after " << room << " bytes";
         ASSERT_FALSE(fs::exists(HIGHSCORE_TEMP_FILE)) << room;
     }
     // What a killed save leaves behind is neither read nor in the way of the next save.
     writeFile(HIGHSCORE_TEMP_FILE, "cut");
     expectTable(loadHighscoreTable(), tableOf(defaultFile()));
-    saveHighscoreTable(newer, HIGHSCORE_FILE_SIZE);
+    headlessDiskRoom(HIGHSCORE_FILE_SIZE);
+    saveHighscoreTable(newer);
     expectTable(loadHighscoreTable(), newer);
     EXPECT_FALSE(fs::exists(HIGHSCORE_TEMP_FILE));
 }

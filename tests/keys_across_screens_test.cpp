@@ -11,6 +11,7 @@
 #include "menu/highscores.h"
 #include "menu/main_menu.h"
 #include "menu/name_entry.h"
+#include "platform/headless.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // music switch, the panel alternating between credits and highscores, and a whole game from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -24,8 +25,6 @@ struct TitleScreen : PlayFixture {
     void SetUp() override {
         PlayFixture::SetUp();
         buildGameFont(font);
-        creditsOffset = 0;
-        creditsHeight = 0;
     }
     void TearDown() override {
         destroyImage(font);
@@ -38,6 +37,20 @@ struct TitleScreen : PlayFixture {
         headlessPressKey(at, KEY_DOWN);
     }
     static bool panelShowsGameSidePanel() { return getPixel(Screen(), 0, 0) == 0x00FFFFFF; }
+};
+
+// The credits' scroll steps as the panel shows them: each moves its picture up by one row.
+struct ScrollWatch {
+    std::vector<Colour> last;
+    int steps = 0;
+    void look() {
+        constexpr int width = 220, height = 180;
+        std::vector<Colour> now(width * height);
+        for (int y = 0; y < height; ++y)
+            std::copy_n(Screen()->pixels + (320 + y) * Screen()->width + 460, width, now.begin() + y * width);
+        if (!last.empty() && now != last && std::equal(now.begin(), now.end() - width, last.begin() + width)) ++steps;
+        last = std::move(now);
+    }
 };
 
 TEST_F(TitleScreen, CellsAreTheArtsBricksOrBlack) {
@@ -76,10 +89,20 @@ TEST_F(TitleScreen, TextsAndLinesAtTheirPlaces) {
     for (int j = 0; j < 17; ++j)
         for (int i = 0; i < 9; ++i) EXPECT_EQ(getPixel(Screen(), ax + i, 280 + j), getPixel(expected, i, j));
     destroyImage(expected);
-    for (const MenuText& text : MENU_TEXTS) {
-        if (text.y >= 580) continue;  // the version line lies on bricks
-        EXPECT_TRUE(textShown(font, text.x, text.y, std::string(text.text))) << text.text;
-    }
+    struct Placed { const char* text; int x, y; };
+    const Placed texts[] = {
+        {"Leertaste -> Spiel starten", 130, 260},
+        {"ESC -> Beenden", 225, 280},
+        {"M -> Musik An/Aus", 70, 280},
+        {"Pfeiltaste (Links) -> nach Links", 95, 315},
+        {"Pfeiltaste (Rechts) -> nach Rechts", 90, 335},
+        {"Pfeiltaste (Hoch) -> Drehen", 110, 355},
+        {"Pfeiltaste (Runter) -> Fallen lassen", 75, 375},
+        {"P -> Pause", 80, 400},
+        {"M -> Musik An/Aus", 180, 410},
+        {"S -> Sound An/Aus", 90, 430},
+    };  // the version line at (713, 582) lies on bricks
+    for (const Placed& text : texts) EXPECT_TRUE(textShown(font, text.x, text.y, text.text)) << text.text;
     for (int x = 70; x <= 330; ++x) EXPECT_EQ(getPixel(Screen(), x, 300), WHITE);
     for (int x = 68; x <= 310; ++x) EXPECT_EQ(getPixel(Screen(), x, 395), WHITE);
     EXPECT_NE(getPixel(Screen(), 69, 300), WHITE);
@@ -144,12 +167,11 @@ TEST_F(TitleScreen, MusicKeyTogglesEveryPointThreeSecondsAndRestartsFromTheStart
 
 TEST_F(TitleScreen, PanelSwitchesToHighscoresAfterThirtySecondsAndBack) {
     std::vector<std::pair<double, int>> steps;  // scroll steps made by each time
-    int made = 0, lastOffset = creditsOffset;
+    ScrollWatch watch;
     bool highscoresSeen = false;
     headlessOnPause([&](int) {
-        if (creditsOffset != lastOffset) ++made;
-        lastOffset = creditsOffset;
-        steps.emplace_back(timerSeconds(), made);
+        watch.look();
+        steps.emplace_back(timerSeconds(), watch.steps);
         if (!highscoresSeen && timerSeconds() > 30 && textShown(font, 500, 320, "NoName------"))
             highscoresSeen = timerSeconds() < 30.1;
     });
@@ -178,20 +200,20 @@ TEST_F(TitleScreen, AfterAGameTheTitleComesBackWithMusicAndCredits) {
     headlessReleaseKey(0.21, KEY_M);
     runVisit();
     headlessReleaseKey(timerSeconds(), KEY_DOWN);
-    const int offsetBefore = creditsOffset;
     const double back = timerSeconds();
-    bool musicOn = false, creditsShown = false;
+    bool musicOn = false;
+    ScrollWatch watch;
     headlessOnPause([&](int) {
         if (timerSeconds() - back > 0.2 && timerSeconds() - back < 0.3) {
             SoundStream* music = soundChannelStream(5);
             musicOn = music && soundStreamPlaying(music) && std::string(soundStreamFileName(music)) == "main.snd";
-            creditsShown = creditsOffset > offsetBefore;
+            watch.look();
         }
     });
     playAQuickGameAt(back + 1);
     runVisit();
     EXPECT_TRUE(musicOn);
-    EXPECT_TRUE(creditsShown);
+    EXPECT_GT(watch.steps, 0) << "the credits scroll";
 }
 
 TEST_F(TitleScreen, AScriptedGameFromSpaceToTheSavedName) {

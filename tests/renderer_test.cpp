@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics.h"
+#include "platform/headless.h"
 
 namespace {
 

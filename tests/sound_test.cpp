@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/sound.h"
+#include "platform/sound_probe.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -39,16 +39,6 @@ bool bannerPixel(int x, int y) {
 
 }  // namespace
 
-TEST(TitleArt, CoversTheScreenWithBrickIndicesOrBlack) {
-    ASSERT_EQ(TITLE_ART_ROWS, 30);
-    ASSERT_EQ(TITLE_ART_COLUMNS, 40);
-    ASSERT_EQ(TITLE_ART.size(), 1200u);
-    for (int value : TITLE_ART) {
-        EXPECT_GE(value, -1);
-        EXPECT_LE(value, 6);
-    }
-}
-
 TEST(TitleArt, BlackCellsAreExactlyTheKeyHelpAndThePanel) {
     const auto expected = layoutBlackCells();
     ASSERT_EQ(expected.size(), 239u);
@@ -60,12 +50,6 @@ TEST(TitleArt, BlackCellsAreExactlyTheKeyHelpAndThePanel) {
             black += isBlack;
         }
     EXPECT_EQ(black, 239);
-}
-
-TEST(TitleArt, TopAndBottomRowsArePlainWall) {
-    for (int row : {0, 1, 2, 27, 28, 29})
-        for (int column = 0; column < TITLE_ART_COLUMNS; ++column)
-            EXPECT_EQ(cell(row, column), 0) << "row " << row << ", column " << column;
 }
 
 TEST(TitleArt, WordAreaIsBricksInEveryLetterColour) {

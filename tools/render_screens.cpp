@@ -11,6 +11,7 @@
 #include "menu/credits.h"
 #include "menu/highscores.h"
 #include "menu/main_menu.h"
+#include "menu/title_panel.h"
 #include "platform/headless.h"
 
 namespace {
@@ -100,10 +101,10 @@ void renderGame(const Image* font) {
 void renderTitle(const Image* font) {
     drawTitleScreen(font);
     Image* credits = nullptr;
-    Image* window = createImage(220, 180, 0);
+    Image* window = createImage(PANEL_WIDTH, PANEL_HEIGHT, BLACK);
     buildCreditsImage(credits, font);
-    creditsOffset = 60;
-    scrollCredits(window, credits);
+    CreditsScroll scroll{60, 0};  // a few lines in, as a player sees them
+    scrollCredits(window, credits, scroll);
     blit(Screen(), PANEL_X, PANEL_Y, window, BlitMode::Copy);
     save(Screen(), "title.png");
     save(credits, "credits.png");

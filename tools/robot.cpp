@@ -26,6 +26,7 @@
 #include "menu/name_entry.h"
 #include "platform/headless.h"
 #include "platform/sound.h"
+#include "platform/sound_probe.h"
 
 namespace {
 
@@ -48,7 +49,6 @@ using Cells = std::array<std::array<int, BOARD_COLUMNS>, BOARD_ROWS>;
 // A piece's 4 x 4 box, indexed [k][j]: box column k, box row j, like the game's PieceImage.
 using Box = std::array<std::array<int, PIECE_BOX>, PIECE_BOX>;
 
-constexpr int POINTS_PER_PIECE = 5, POINTS_PER_ROW = 20, MAX_LEVEL = 10;
 constexpr int TITLE_IMAGES = 3;  // the visit's font, credits image and credits window
 constexpr int GAME_IMAGES = 4;   // the game's font, board, current and next piece
 constexpr int ENTRY_IMAGES = 1;  // the entry's font
@@ -156,7 +156,7 @@ void tap(int scancode, double at) {
 
 // ---- The rules of the well, as the robot models them ----
 
-int levelThreshold(int level) { return 100 << (level - 1); }
+int levelThreshold(int level) { return static_cast<int>(LEVEL_BASE_POINTS) << (level - 1); }
 
 // The level that the points have reached: one rise per threshold, at most 10.
 int levelForPoints(std::int64_t points) {

@@ -7,8 +7,6 @@
 #include "platform/sound.h"
 
 namespace {
-constexpr int SCREEN_WIDTH = 800;
-constexpr int SCREEN_HEIGHT = 600;
 constexpr int MIX_RATE = 44100;
 constexpr int SOUND_CHANNELS = 6;
 constexpr int STREAM_BUFFER_MS = 100;

@@ -20,3 +20,9 @@ void drawBrick(Image* target, int x, int y, int colourIndex) {
         }
     blit(target, x, y, &brick, BlitMode::Copy);
 }
+
+Image* createBrickImage(int colourIndex) {
+    Image* brick = createImage(CELL_SIZE, CELL_SIZE);
+    drawBrick(brick, 0, 0, colourIndex);
+    return brick;
+}

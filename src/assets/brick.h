@@ -26,3 +26,6 @@ inline constexpr std::array<BrickShade, BRICK_COLOUR_COUNT> BRICK_COLOURS = {{
 
 // Draws one 20 x 20 brick with its top-left corner at (x, y); an index outside 0..6 draws black.
 void drawBrick(Image* target, int x, int y, int colourIndex);
+// A 20 x 20 image of one brick, for screens that copy the same brick many times; the caller
+// destroys it.
+Image* createBrickImage(int colourIndex);

@@ -5,7 +5,7 @@
 
 namespace {
 constexpr int HEADER_WIDTHS = 3;   // header byte of the first code's width
-constexpr Colour INK = 0x00FFFFFF;
+constexpr Colour INK = WHITE;
 
 unsigned char* headerBytes(Image* font) { return reinterpret_cast<unsigned char*>(font->pixels); }
 }  // namespace
@@ -30,15 +30,4 @@ void buildGameFont(Image*& font) {
     }
 }
 
-int textWidth(const Image* font, std::string_view text) {
-    if (text.empty()) return 0;
-    const auto* header = reinterpret_cast<const unsigned char*>(font->pixels);
-    const int first = header[1], last = header[2];
-    int width = 0;
-    for (const char ch : text) {
-        const int code = static_cast<unsigned char>(ch);
-        // Codes without a glyph never reach into the header's other bytes: they advance like drawText.
-        width += (code < first || code > last) ? font->height - 1 : header[HEADER_WIDTHS + code - first];
-    }
-    return width;
-}
+int textWidth(const Image* font, std::string_view text) { return textAdvance(font, text); }

@@ -1,7 +1,7 @@
 // The rules of the falling piece: spawning, the fit test, turning, moving and stamping.
 #include "game/board.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace {
 
@@ -26,8 +26,6 @@ bool fits(const PieceImage* piece, int bx, int by, const Board* board) {
         }
     return true;
 }
-
-int randomBelow(int count) { return static_cast<int>(std::floor(randomUnit() * count)); }
 
 }  // namespace
 

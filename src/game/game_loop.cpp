@@ -15,17 +15,25 @@
 
 namespace {
 
-constexpr int MAX_LEVEL = 10;
-constexpr int POINTS_PER_PIECE = 5;
-constexpr int POINTS_PER_ROW = 20;
-constexpr unsigned STREAM_MODE = 0x130;
 constexpr int LANDING_CHANNEL = 4;
 constexpr int ROW_CHANNEL = 3;
 constexpr int TURN_CHANNEL = 2;
-constexpr float MOVE_DELAY = 0.11f;
-constexpr float DROP_DELAY = 0.25f;
-constexpr float TURN_DELAY = 0.15f;
 constexpr float SWITCH_DELAY = 0.25f;
+
+enum class KeyAction { MoveLeft, MoveRight, Drop, Turn, SwitchMusic, SwitchSound };
+
+struct GameKey {
+    int scancode;
+    float delay;  // seconds since the last key that acted
+    KeyAction action;
+};
+
+// The keys a running game reads, in the order a pass looks at them (P is read also while paused).
+constexpr GameKey GAME_KEYS[] = {
+    {KEY_LEFT, 0.11f, KeyAction::MoveLeft},       {KEY_RIGHT, 0.11f, KeyAction::MoveRight},
+    {KEY_DOWN, 0.25f, KeyAction::Drop},           {KEY_UP, 0.15f, KeyAction::Turn},
+    {KEY_M, SWITCH_DELAY, KeyAction::SwitchMusic}, {KEY_S, SWITCH_DELAY, KeyAction::SwitchSound},
+};
 
 std::uint32_t levelThresholdFor(int level) { return LEVEL_BASE_POINTS << (level - 1); }
 
@@ -74,38 +82,41 @@ void land(Game& game) {
 // A held key acts once its delay has passed since the last key that acted.
 bool keyActs(int scancode, float sinceKey, float delay) { return isKeyDown(scancode) && sinceKey > delay; }
 
-void readMoveKeys(Game& game, float sinceKey) {
-    if (keyActs(KEY_LEFT, sinceKey, MOVE_DELAY)) {
-        game.landed = movePiece(game.position, -1, 0, game.current, game.board);
+// Every movement stores whether it was a refused step down, so the last one of a pass decides.
+void act(Game& game, KeyAction action) {
+    switch (action) {
+    case KeyAction::MoveLeft:
+    case KeyAction::MoveRight:
+        game.landed = movePiece(game.position, action == KeyAction::MoveLeft ? -1 : 1, 0, game.current, game.board);
         game.redraw = true;
-        game.lastKeyTime = timerSeconds();
-    }
-    if (keyActs(KEY_RIGHT, sinceKey, MOVE_DELAY)) {
-        game.landed = movePiece(game.position, 1, 0, game.current, game.board);
-        game.redraw = true;
-        game.lastKeyTime = timerSeconds();
-    }
-    if (keyActs(KEY_DOWN, sinceKey, DROP_DELAY)) {
+        break;
+    case KeyAction::Drop:
         game.landed = movePiece(game.position, 0, 1, game.current, game.board);
         game.redraw = true;
         game.dropping = true;
-        game.lastKeyTime = timerSeconds();
-    }
-    if (keyActs(KEY_UP, sinceKey, TURN_DELAY)) {
+        break;
+    case KeyAction::Turn:
         rotatePiece(game.current, game.position, game.board);
         game.landed = movePiece(game.position, 0, 0, game.current, game.board);
         game.redraw = true;
         playEffect(game, game.turnSound, TURN_CHANNEL);  // also when the turn was refused
-        game.lastKeyTime = timerSeconds();
-    }
-    if (keyActs(KEY_M, sinceKey, SWITCH_DELAY)) {
+        break;
+    case KeyAction::SwitchMusic:
         toggleMusic(game.music);
         game.musicNotice = true;
-        game.lastKeyTime = timerSeconds();
-    }
-    if (keyActs(KEY_S, sinceKey, SWITCH_DELAY)) {
+        break;
+    case KeyAction::SwitchSound:
         game.soundOn = !game.soundOn;
         game.soundNotice = true;
+        break;
+    }
+}
+
+// All keys of a pass use its one sinceKey, so two held keys may both act in one pass.
+void readGameKeys(Game& game, float sinceKey) {
+    for (const GameKey& key : GAME_KEYS) {
+        if (!keyActs(key.scancode, sinceKey, key.delay)) continue;
+        act(game, key.action);
         game.lastKeyTime = timerSeconds();
     }
 }
@@ -166,7 +177,7 @@ void playPass(Game& game) {
             game.lastGravityTime = timerSeconds();
             game.redraw = true;
         }
-        readMoveKeys(game, sinceKey);
+        readGameKeys(game, sinceKey);
         drawNotices(game);
     }
     if (keyActs(KEY_P, sinceKey, SWITCH_DELAY)) {

@@ -6,9 +6,13 @@
 #include "game/game_state.h"
 #include "platform/music.h"
 
-inline constexpr double GRAVITY_BASE = 0.9;
-inline constexpr double GRAVITY_STEP = 0.1;
-inline constexpr unsigned LEVEL_BASE_POINTS = 100;
+// The scoring and speed rules.
+inline constexpr double GRAVITY_BASE = 0.9;  // seconds between two steps of gravity at level 1
+inline constexpr double GRAVITY_STEP = 0.1;  // ... and so much less per level
+inline constexpr unsigned LEVEL_BASE_POINTS = 100;  // points that end level 1; doubled per level
+inline constexpr int MAX_LEVEL = 10;
+inline constexpr int POINTS_PER_PIECE = 5;
+inline constexpr int POINTS_PER_ROW = 20;
 inline constexpr int EFFECT_VOLUME = 80;
 
 // Everything one game owns, from its set-up to its end.

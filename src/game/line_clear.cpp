@@ -23,10 +23,8 @@ int findFullRow(const Board* board) {
 void clearRow(int row, Board* board) {
     Image* darkBar = createImage(BOARD_COLUMNS * CELL_SIZE, CELL_SIZE);
     Image* lightBar = createImage(BOARD_COLUMNS * CELL_SIZE, CELL_SIZE);
-    Image* dark = createImage(CELL_SIZE, CELL_SIZE);
-    Image* light = createImage(CELL_SIZE, CELL_SIZE);
-    drawBrick(dark, 0, 0, DARK_BRICK);
-    drawBrick(light, 0, 0, LIGHT_BRICK);
+    Image* dark = createBrickImage(DARK_BRICK);
+    Image* light = createBrickImage(LIGHT_BRICK);
     for (int i = 0; i < BOARD_COLUMNS; ++i) {
         blit(darkBar, CELL_SIZE * i, 0, dark, BlitMode::Copy);
         blit(lightBar, CELL_SIZE * i, 0, light, BlitMode::Copy);
@@ -41,7 +39,7 @@ void clearRow(int row, Board* board) {
     }
     destroyImage(darkBar);
     destroyImage(lightBar);
-    fillBox(Screen(), WELL_X, top, WELL_X + BOARD_COLUMNS * CELL_SIZE - 1, top + CELL_SIZE - 1, 0x00000000);
+    fillBox(Screen(), WELL_X, top, WELL_X + BOARD_COLUMNS * CELL_SIZE - 1, top + CELL_SIZE - 1, BLACK);
     sleepFor(BLACK_ROW_MS);
 
     if (row >= 1) {

@@ -14,8 +14,6 @@ constexpr int PANEL_COLUMNS = 11;
 constexpr int PANEL_ROWS = 30;
 constexpr int CHEVRON_FIRST_ROW = 24;
 constexpr int PANEL_BRICK = 6;
-constexpr Colour BLACK = 0x00000000;
-constexpr Colour WHITE = 0x00FFFFFF;
 constexpr Colour FRAME_SHADE = 0x00888888;
 
 struct InfoBox {
@@ -49,10 +47,7 @@ int levelColour(int level) {
 
 void drawBoard(const Board* board) {
     std::array<Image*, 6> bricks{};
-    for (int k = 1; k <= 5; ++k) {
-        bricks[k] = createImage(CELL_SIZE, CELL_SIZE);
-        drawBrick(bricks[k], 0, 0, k);
-    }
+    for (int k = 1; k <= 5; ++k) bricks[k] = createBrickImage(k);
     Image* screen = Screen();
     fillBox(screen, WELL_X, 0, WELL_X + BOARD_COLUMNS * CELL_SIZE - 1, BOARD_ROWS * CELL_SIZE - 1, BLACK);
     for (int r = 0; r < BOARD_ROWS; ++r)
@@ -80,10 +75,8 @@ void drawPiece(const PieceImage* piece, int x, int y) {
 }
 
 void drawSidePanel(GameState state, const Image* font, const PieceImage* next) {
-    Image* grey = createImage(CELL_SIZE, CELL_SIZE);
-    Image* levelBrick = createImage(CELL_SIZE, CELL_SIZE);
-    drawBrick(grey, 0, 0, PANEL_BRICK);
-    drawBrick(levelBrick, 0, 0, levelColour(state.level));
+    Image* grey = createBrickImage(PANEL_BRICK);
+    Image* levelBrick = createBrickImage(levelColour(state.level));
     Image* panel = createImage(PANEL_COLUMNS * CELL_SIZE, PANEL_ROWS * CELL_SIZE);
     for (int r = 0; r < PANEL_ROWS; ++r)
         for (int c = 0; c < PANEL_COLUMNS; ++c) {

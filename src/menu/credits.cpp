@@ -6,20 +6,23 @@
 #include <vector>
 
 #include "assets/font.h"
+#include "menu/title_panel.h"
 
 namespace {
-constexpr int CREDITS_WIDTH = 220;
-constexpr int WINDOW_HEIGHT = 180;
+constexpr int CREDITS_WIDTH = PANEL_WIDTH;
+constexpr int WINDOW_HEIGHT = PANEL_HEIGHT;
 constexpr int MAX_LINES = 1000;
 constexpr std::string_view TERMINATOR = "\xFF\xFF";
 }  // namespace
+
+void buildCreditsImage(Image*& credits, const Image* font) { buildCreditsImage(credits, font, CREDITS_LINES.data()); }
 
 void buildCreditsImage(Image*& credits, const Image* font, const std::string_view* lines) {
     std::vector<std::string_view> kept;
     for (int i = 0; i < MAX_LINES && lines[i] != TERMINATOR; ++i) kept.push_back(lines[i]);
     const int lineHeight = font->height;
     const int count = static_cast<int>(kept.size());
-    credits = createImage(CREDITS_WIDTH, std::max(WINDOW_HEIGHT, count * lineHeight), 0x00000000);
+    credits = createImage(CREDITS_WIDTH, std::max(WINDOW_HEIGHT, count * lineHeight), BLACK);
     for (int i = 0; i < count; ++i) {
         const int width = textWidth(font, kept[i]);
         drawText(credits, 110.0 - width / 2.0, lineHeight * i, kept[i], font);
@@ -27,11 +30,12 @@ void buildCreditsImage(Image*& credits, const Image* font, const std::string_vie
     }
 }
 
-void scrollCredits(Image* window, const Image* credits) {
+void scrollCredits(Image* window, const Image* credits, CreditsScroll& scroll) {
+    auto& [creditsOffset, creditsHeight] = scroll;
     if (creditsHeight == 0) creditsHeight = credits->height;
     if (creditsOffset > creditsHeight - 1) creditsOffset = 0;
     if (creditsOffset + WINDOW_HEIGHT - 1 < creditsHeight) {
-        Image* frame = createImage(CREDITS_WIDTH, WINDOW_HEIGHT, 0x00000000);
+        Image* frame = createImage(CREDITS_WIDTH, WINDOW_HEIGHT, BLACK);
         grabRegion(credits, 0, creditsOffset, CREDITS_WIDTH - 1, creditsOffset + WINDOW_HEIGHT - 1, frame);
         blit(window, 0, 0, frame, BlitMode::Copy);
         destroyImage(frame);
@@ -40,8 +44,8 @@ void scrollCredits(Image* window, const Image* credits) {
         // The window runs past the end: its bottom part comes from the top again.
         const int bottomRows = creditsHeight - creditsOffset;
         const int topRows = creditsOffset + WINDOW_HEIGHT - creditsHeight;
-        Image* bottom = createImage(CREDITS_WIDTH, bottomRows, 0x00000000);
-        Image* top = createImage(CREDITS_WIDTH, topRows, 0x00000000);
+        Image* bottom = createImage(CREDITS_WIDTH, bottomRows, BLACK);
+        Image* top = createImage(CREDITS_WIDTH, topRows, BLACK);
         grabRegion(credits, 0, creditsOffset, CREDITS_WIDTH - 1, creditsHeight - 1, bottom);
         grabRegion(credits, 0, 0, CREDITS_WIDTH - 1, topRows - 1, top);
         blit(window, 0, 0, bottom, BlitMode::Copy);

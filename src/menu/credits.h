@@ -31,12 +31,16 @@ inline constexpr std::array<std::string_view, 28> CREDITS_LINES = {
     "\xFF\xFF",
 };
 
-// The scroll position lives for the whole run, across title-screen visits and games.
-inline std::int32_t creditsOffset = 0;
-inline std::int32_t creditsHeight = 0;  // taken from the image at the first scroll, 0 until then
+// Where the credits have scrolled to. Its owner keeps it for the whole run, across title-screen
+// visits and games.
+struct CreditsScroll {
+    std::int32_t creditsOffset = 0;  // the first row of the credits image at the window's top
+    std::int32_t creditsHeight = 0;  // taken from the image at the first scroll, 0 until then
+};
 
-// Renders `lines` (up to their terminator) centred into a new image of 220 x max(180, 18 n).
-void buildCreditsImage(Image*& credits, const Image* font,
-                       const std::string_view* lines = CREDITS_LINES.data());
+// Renders CREDITS_LINES centred into a new image of 220 x max(180, 18 n).
+void buildCreditsImage(Image*& credits, const Image* font);
+// The same for any list of lines up to their terminator of two 255 bytes.
+void buildCreditsImage(Image*& credits, const Image* font, const std::string_view* lines);
 // Fills the 220 x 180 window with the next frame and moves the credits up by one row.
-void scrollCredits(Image* window, const Image* credits);
+void scrollCredits(Image* window, const Image* credits, CreditsScroll& scroll);

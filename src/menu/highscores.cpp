@@ -2,16 +2,15 @@
 // never lost, and drawing the table into the title screen's panel.
 #include "menu/highscores.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "assets/font.h"
+#include "menu/title_panel.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -20,10 +19,8 @@ static_assert(sizeof DEFAULT_NAME - 1 == HIGHSCORE_NAME_LENGTH);
 constexpr std::uint32_t DEFAULT_TOP_POINTS = 11000;
 constexpr std::uint32_t DEFAULT_POINTS_STEP = 1000;
 
-// The panel of the title screen the table is drawn into, and its three columns.
-constexpr int PANEL_LEFT = 460, PANEL_TOP = 320, PANEL_RIGHT = 679, PANEL_BOTTOM = 499;
+// The three columns of the table in the title screen's panel.
 constexpr HighscoreLayout PANEL_LAYOUT{480, 500, 670, 302, 18};
-constexpr Colour BLACK = 0x00000000;
 
 using FileBytes = std::array<unsigned char, HIGHSCORE_FILE_SIZE>;
 
@@ -110,20 +107,9 @@ HighscoreTable loadHighscoreTable() {
     return table;
 }
 
-void saveHighscoreTable(const HighscoreTable& table, std::size_t diskRoom) {
+void saveHighscoreTable(const HighscoreTable& table) {
     const FileBytes bytes = encode(table);
-    std::FILE* file = std::fopen(HIGHSCORE_TEMP_FILE, "wb");
-    if (!file) return;
-    const std::size_t room = std::min(bytes.size(), diskRoom);
-    const bool written = std::fwrite(bytes.data(), 1, room, file) == bytes.size() && std::fflush(file) == 0 &&
-                         fsync(fileno(file)) == 0;
-    const bool closed = std::fclose(file) == 0;
-    std::error_code error;
-    if (written && closed) {
-        std::filesystem::rename(HIGHSCORE_TEMP_FILE, HIGHSCORE_FILE, error);
-        if (!error) return;
-    }
-    std::filesystem::remove(HIGHSCORE_TEMP_FILE, error);
+    replaceFile(HIGHSCORE_FILE, HIGHSCORE_TEMP_FILE, bytes.data(), bytes.size());
 }
 
 void drawHighscoreRows(const HighscoreTable& table, const Image* font, const HighscoreLayout& layout) {
@@ -138,6 +124,6 @@ void drawHighscoreRows(const HighscoreTable& table, const Image* font, const Hig
 }
 
 void showHighscores(const Image* font) {
-    fillBox(Screen(), PANEL_LEFT, PANEL_TOP, PANEL_RIGHT, PANEL_BOTTOM, BLACK);
+    fillBox(Screen(), PANEL_X, PANEL_Y, PANEL_X + PANEL_WIDTH - 1, PANEL_Y + PANEL_HEIGHT - 1, BLACK);
     drawHighscoreRows(loadHighscoreTable(), font, PANEL_LAYOUT);
 }

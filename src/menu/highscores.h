@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 
 #include "platform/graphics.h"
@@ -34,9 +33,8 @@ std::string_view entryName(const HighscoreEntry& entry);
 // a file that exists but cannot be read is left alone and the defaults are returned instead.
 HighscoreTable loadHighscoreTable();
 // Writes the 160 bytes to a temporary file beside it and renames that over the file, so the old
-// file stays whole unless the new one is. `diskRoom` lets tests fill the disk after that many bytes.
-void saveHighscoreTable(const HighscoreTable& table,
-                        std::size_t diskRoom = std::numeric_limits<std::size_t>::max());
+// file stays whole unless the new one is.
+void saveHighscoreTable(const HighscoreTable& table);
 
 // Where the ten rows of a table go: place numbers end at placeRight, names start at nameLeft,
 // points end at pointsRight; place p's row has its top at rowZeroTop + rowHeight * p.
@@ -45,5 +43,5 @@ struct HighscoreLayout {
 };
 void drawHighscoreRows(const HighscoreTable& table, const Image* font, const HighscoreLayout& layout);
 
-// Loads the table and draws its ten rows into the title screen's panel at (460, 320); no wait.
+// Loads the table and draws its ten rows into the title screen's panel; no wait.
 void showHighscores(const Image* font);

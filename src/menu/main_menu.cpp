@@ -9,24 +9,21 @@
 #include "menu/credits.h"
 #include "menu/highscores.h"
 #include "menu/title_art.h"
+#include "menu/title_panel.h"
 #include "platform/music.h"
 
 namespace {
 
-constexpr int PANEL_WIDTH = 220;
-constexpr int PANEL_HEIGHT = 180;
-constexpr Colour WHITE = 0x00FFFFFF;
-
 enum class PanelView { Credits, Highscores };
+
+// The credits go on where they stopped, from one visit to the next and across games.
+CreditsScroll creditsScroll;
 
 }  // namespace
 
 void drawTitleScreen(const Image* font) {
     std::array<Image*, BRICK_COLOUR_COUNT> bricks{};
-    for (int k = 0; k < BRICK_COLOUR_COUNT; ++k) {
-        bricks[k] = createImage(CELL_SIZE, CELL_SIZE);
-        drawBrick(bricks[k], 0, 0, k);
-    }
+    for (int k = 0; k < BRICK_COLOUR_COUNT; ++k) bricks[k] = createBrickImage(k);
     Image* screen = Screen();
     lockScreen();
     for (int r = 0; r < TITLE_ART_ROWS; ++r)
@@ -34,13 +31,12 @@ void drawTitleScreen(const Image* font) {
             const int v = TITLE_ART[r * TITLE_ART_COLUMNS + c];
             const int x = CELL_SIZE * c, y = CELL_SIZE * r;
             if (v >= 0) blit(screen, x, y, bricks[v], BlitMode::Copy);
-            else fillBox(screen, x, y, x + CELL_SIZE - 1, y + CELL_SIZE - 1, 0x00000000);
+            else fillBox(screen, x, y, x + CELL_SIZE - 1, y + CELL_SIZE - 1, BLACK);
         }
     for (Image* brick : bricks) destroyImage(brick);
-    for (size_t i = 0; i < MENU_TEXTS.size(); ++i) {
-        drawText(screen, MENU_TEXTS[i].x, MENU_TEXTS[i].y, MENU_TEXTS[i].text, font);
-        if (i == 3) drawLine(screen, 70, 300, 330, 300, WHITE);
-        if (i == 7) drawLine(screen, 68, 395, 310, 395, WHITE);
+    for (const MenuText& item : MENU_TEXTS) {
+        drawText(screen, item.x, item.y, item.text, font);
+        if (const auto& line = item.lineAfter) drawLine(screen, line->x1, line->y1, line->x2, line->y2, WHITE);
     }
     unlockScreen();
 }
@@ -55,7 +51,7 @@ MenuChoice runMainMenu() {
     PanelView view = PanelView::Credits;
     bool highscoresShown = false;
     Image* credits = nullptr;
-    Image* window = createImage(PANEL_WIDTH, PANEL_HEIGHT, 0x00000000);
+    Image* window = createImage(PANEL_WIDTH, PANEL_HEIGHT, BLACK);
     const double start = timerSeconds();
     double lastScrollStep = start - 1.0;  // the first pass scrolls and accepts M at once
     double lastMusicKey = start - 1.0;
@@ -82,7 +78,7 @@ MenuChoice runMainMenu() {
             lastMusicKey = timerSeconds();
         }
         if (view == PanelView::Credits && sinceScrollStep > CREDITS_STEP_INTERVAL) {
-            scrollCredits(window, credits);
+            scrollCredits(window, credits, creditsScroll);
             blit(Screen(), PANEL_X, PANEL_Y, window, BlitMode::Copy);
             lastScrollStep = timerSeconds();
             highscoresShown = false;

@@ -3,7 +3,6 @@
 #include "menu/name_entry.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -15,8 +14,6 @@ namespace {
 
 constexpr int DECISION_PAUSE_MS = 200;
 constexpr int PASS_PAUSE_MS = 1;
-constexpr Colour BLACK = 0x00000000;
-constexpr Colour WHITE = 0x00FFFFFF;
 
 constexpr int BAR_BRICKS = 15, COLUMN_BRICKS = 30;
 constexpr int BAR_X = 250, BAR_Y = 80, LEFT_COLUMN_X = 230, RIGHT_COLUMN_X = 550;
@@ -31,7 +28,7 @@ constexpr int ENTRY_X = 280, ENTRY_Y = 440, ENTRY_RIGHT = 500;
 
 constexpr int FIRST_NAME_CODE = 32, LAST_NAME_CODE = 254;
 
-int randomBrickColour() { return static_cast<int>(std::floor(randomUnit() * 4)) + 1; }
+int randomBrickColour() { return randomBelow(4) + 1; }
 
 void drawBanner() {
     const int bytesPerRow = HIGHSCORE_BANNER[0] + 1, rows = HIGHSCORE_BANNER[1] + 1;
@@ -57,7 +54,7 @@ void drawEntryScreen(const HighscoreTable& table, const Image* font) {
     for (int i = 0; i < COLUMN_BRICKS; ++i) drawBrick(column, 0, CELL_SIZE * i, randomBrickColour());
 
     lockScreen();
-    fillBox(Screen(), 0, 0, 799, 599, BLACK);
+    fillBox(Screen(), 0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1, BLACK);
     blit(Screen(), BAR_X, BAR_Y, bar, BlitMode::Copy);
     blit(Screen(), LEFT_COLUMN_X, 0, column, BlitMode::Copy);
     blit(Screen(), RIGHT_COLUMN_X, 0, column, BlitMode::Copy);

@@ -1,6 +1,8 @@
 // What the shared platform code and the two backends tell each other; nothing outside
 // src/platform includes this.
 #pragma once
+#include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,11 @@ void freeImage(Image* image);
 
 // Called by every primitive that drew on the Screen; the backend decides when to show it.
 void screenDrawn();
+// Called by createImage (+1) and destroyImage (-1): the headless backend counts live images.
+void imageCountChanged(int delta);
+// Writes bytes to an open file, returning how many were written; the headless backend can play
+// a disk that fills up.
+std::size_t writeToDisk(std::FILE* file, const void* bytes, std::size_t size);
 
 // The keyboard state and press buffer (keyboard.cpp), fed by a backend's events. Events are queued
 // as they arrive and take effect as one batch at the next key query after a pause.

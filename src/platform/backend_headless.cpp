@@ -1,6 +1,7 @@
 // The headless backend: the Screen lives in memory only, time is virtual and advances only in
 // sleepFor, and keys come from a script, so whole games replay exactly and in milliseconds.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "platform/backend.h"
@@ -40,10 +41,12 @@ struct HeadlessState {
     std::vector<HeldKey> heldKeys;
     long long repeatDelay = 660'000;  // the X server's default typematic delay and rate
     long long repeatInterval = 40'000;
+    std::size_t diskRoom = SIZE_MAX;
     std::function<void(int)> onPause;
 };
 
 HeadlessState state;
+int liveImages = 0;  // outlives a reset, like the images themselves
 
 long long toMicros(double seconds) { return static_cast<long long>(seconds * 1e6 + (seconds < 0 ? -0.5 : 0.5)); }
 
@@ -151,6 +154,14 @@ void unlockScreen() {
 }
 
 void screenDrawn() { state.dirty = true; }
+
+void imageCountChanged(int delta) { liveImages += delta; }
+int liveImageCount() { return liveImages; }
+
+void headlessDiskRoom(std::size_t bytes) { state.diskRoom = bytes; }
+std::size_t writeToDisk(std::FILE* file, const void* bytes, std::size_t size) {
+    return std::fwrite(bytes, 1, std::min(size, state.diskRoom), file);
+}
 
 // Everything that has happened by now, in time order, the system's repeats among the scripted events.
 void pumpKeyEvents() {

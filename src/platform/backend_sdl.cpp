@@ -122,6 +122,7 @@ void initGraphics() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // On a scaled Windows desktop the window would otherwise be stretched and blurred.
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+    keyboardReset();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return;
     std::atexit(shutDown);
     // SDL falls back to an invisible window when no display is reachable: that is no display.
@@ -175,6 +176,10 @@ void unlockScreen() {
 }
 
 void screenDrawn() { display.dirty = true; }
+void imageCountChanged(int) {}
+std::size_t writeToDisk(std::FILE* file, const void* bytes, std::size_t size) {
+    return std::fwrite(bytes, 1, size, file);
+}
 
 void pumpKeyEvents() { pumpEvents(); }
 

@@ -6,7 +6,13 @@
 #include <string_view>
 
 using Colour = std::uint32_t;  // 0xAARRGGBB
-inline constexpr Colour MASK_COLOUR = 0xFFFF00FF;
+inline constexpr Colour MASK_COLOUR = 0xFFFF00FF;  // transparent in a Transparent blit
+inline constexpr Colour BLACK = 0x00000000;
+inline constexpr Colour WHITE = 0x00FFFFFF;
+
+// The window's drawing surface.
+inline constexpr int SCREEN_WIDTH = 800;
+inline constexpr int SCREEN_HEIGHT = 600;
 
 // A rectangle of 32-bit pixels in memory, row by row. The Screen is one too.
 struct Image {
@@ -20,10 +26,9 @@ enum class BlitMode { Copy, Transparent, Xor };
 // Coordinates may be fractional: they go to the nearest pixel, halves away from zero.
 using Coord = double;
 
-// Images. Every image created is destroyed by its owner; liveImageCount proves it in tests.
+// Images. Every image created is destroyed by its owner, and by nobody else.
 Image* createImage(int width, int height, Colour fill = MASK_COLOUR);
-void destroyImage(Image* image);
-int liveImageCount();
+void destroyImage(Image* image);  // nullptr is allowed and does nothing
 
 // Primitives; everything is clipped to the target, corners are included.
 void setPixel(Image* target, Coord x, Coord y, Colour colour);
@@ -39,6 +44,9 @@ void blit(Image* target, Coord x, Coord y, const Image* source, int sx1, int sy1
           BlitMode mode);
 // Draws a byte string with a font image (header row, glyphs side by side); returns the pen's end.
 int drawText(Image* target, Coord x, Coord y, std::string_view text, const Image* font);
+// How far drawText's pen advances over `text`: each glyph's width, and the glyph height for a code
+// the font has no glyph for; 0 for anything that is not a font image.
+int textAdvance(const Image* font, std::string_view text);
 
 // The display.
 struct Desktop {
@@ -86,3 +94,4 @@ double timerSeconds();
 
 void seedRandom(double seed);
 double randomUnit();  // uniform in [0, 1), never 1
+int randomBelow(int count);  // 0 to count - 1, each as likely: floor(randomUnit() * count)

@@ -1,6 +1,7 @@
 // Controls of the headless backend for tests and tools: a virtual clock that only sleepFor
 // advances, keys scripted at virtual times, a chosen desktop, and PNG snapshots.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,12 @@ void headlessClickClose(double at);
 // The system's auto-repeat of held keys: the first repeat `delaySeconds` after the press, then one
 // every `intervalSeconds`; a delay of 0 switches it off. After headlessReset: 0.66 s and 0.04 s.
 void headlessKeyRepeat(double delaySeconds, double intervalSeconds);
+
+// Images created and not yet destroyed, to prove that every screen releases what it made.
+int liveImageCount();
+// A disk that is full after so many bytes of each file the game writes; SIZE_MAX for no limit, as
+// after headlessReset.
+void headlessDiskRoom(std::size_t bytes);
 
 // What the backend did.
 bool headlessFullscreen();

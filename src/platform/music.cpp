@@ -1,10 +1,6 @@
 // The music keep-alive and switch shared by the title screen and the game.
 #include "platform/music.h"
 
-namespace {
-constexpr unsigned STREAM_MODE = 0x130;
-}
-
 void openMusic(Music& music, const char* fileName) {
     music.stream = FSOUND_Stream_Open(fileName, STREAM_MODE, 0, 0);
     music.startPosition = FSOUND_Stream_GetPosition(music.stream);

@@ -1,4 +1,5 @@
 // The random generator behind seedRandom and randomUnit, shared by both backends.
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -17,3 +18,5 @@ void seedRandom(double seed) {
 
 // 53 random bits scaled by 2^-53: uniform in [0, 1) and never 1.0.
 double randomUnit() { return static_cast<double>(generator() >> 11) * 0x1.0p-53; }
+
+int randomBelow(int count) { return static_cast<int>(std::floor(randomUnit() * count)); }

@@ -1,18 +1,35 @@
 // The software renderer: images in memory and the drawing primitives on them, shared by every
 // backend. A backend only learns that the Screen was drawn on, so that it can show it.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/backend.h"
 #include "platform/graphics.h"
 
 namespace {
 
-int liveImages = 0;
+#ifndef NDEBUG
+// Debug builds know every image created, so that a wrong handle stops at the call that used it.
+std::unordered_set<const Image*> createdImages;
+bool known(const Image* image) { return image == Screen() || createdImages.contains(image); }
+#endif
+
+constexpr Colour RGB = 0x00FFFFFF;  // a colour without its alpha
 
 int toPixel(Coord v) { return static_cast<int>(std::lround(v)); }
+
+// A rectangle given by two corners in any order, as its left, top, right and bottom.
+struct Rect {
+    int left, top, right, bottom;
+};
+Rect corners(Coord x1, Coord y1, Coord x2, Coord y2) {
+    const int ax = toPixel(x1), ay = toPixel(y1), bx = toPixel(x2), by = toPixel(y2);
+    return {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+}
 
 bool inside(const Image* image, int x, int y) {
     return image && x >= 0 && y >= 0 && x < image->width && y < image->height;
@@ -26,24 +43,26 @@ void plot(Image* target, int x, int y, Colour colour) {
     if (inside(target, x, y)) target->pixels[static_cast<size_t>(y) * target->width + x] = colour;
 }
 
-// The rectangle of a font image's header row, read as the raw bytes of its pixel memory.
+// A font image's header row, read as the raw bytes of its pixel memory: a zero, the first and the
+// last code, then one width per code. Checked once here for everyone who reads it.
 struct FontHeader {
-    const unsigned char* bytes = nullptr;
+    const unsigned char* widths = nullptr;  // of the first code onwards
     int first = 0;
     int last = -1;
 };
 
 bool readFontHeader(const Image* font, FontHeader& header) {
+    assert(font && "drawing or measuring text needs a font from buildGameFont");
     if (!font || !font->pixels || font->height < 2 || font->width < 1) return false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(font->pixels);
     if (bytes[0] != 0) return false;
-    header.bytes = bytes;
+    header.widths = bytes + 3;
     header.first = std::min(bytes[1], bytes[2]);
     header.last = std::max(bytes[1], bytes[2]);
     const long headerBytes = static_cast<long>(font->width) * 4;
     if (3 + (header.last - header.first) >= headerBytes) return false;
     long sum = 0;
-    for (int c = header.first; c <= header.last; ++c) sum += bytes[3 + c - header.first];
+    for (int c = header.first; c <= header.last; ++c) sum += header.widths[c - header.first];
     return sum <= font->width;
 }
 
@@ -66,17 +85,22 @@ void freeImage(Image* image) {
 }
 
 Image* createImage(int width, int height, Colour fill) {
-    ++liveImages;
-    return allocateImage(width, height, fill);
+    Image* image = allocateImage(width, height, fill);
+#ifndef NDEBUG
+    createdImages.insert(image);
+#endif
+    imageCountChanged(1);
+    return image;
 }
 
 void destroyImage(Image* image) {
     if (!image) return;
-    --liveImages;
+#ifndef NDEBUG
+    assert(createdImages.erase(image) == 1 && "destroyImage: not made by createImage, or destroyed twice");
+#endif
+    imageCountChanged(-1);
     freeImage(image);
 }
-
-int liveImageCount() { return liveImages; }
 
 void setPixel(Image* target, Coord x, Coord y, Colour colour) {
     plot(target, toPixel(x), toPixel(y), colour);
@@ -118,14 +142,11 @@ void drawBox(Image* target, Coord x1, Coord y1, Coord x2, Coord y2, Colour colou
 }
 
 void fillBox(Image* target, Coord x1, Coord y1, Coord x2, Coord y2, Colour colour) {
+    assert(known(target) && "fillBox: the target is neither the Screen nor a live image");
     if (!target) return;
-    int left = toPixel(x1), top = toPixel(y1), right = toPixel(x2), bottom = toPixel(y2);
-    if (left > right) std::swap(left, right);
-    if (top > bottom) std::swap(top, bottom);
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, target->width - 1);
-    bottom = std::min(bottom, target->height - 1);
+    const Rect box = corners(x1, y1, x2, y2);
+    const int left = std::max(box.left, 0), top = std::max(box.top, 0);
+    const int right = std::min(box.right, target->width - 1), bottom = std::min(box.bottom, target->height - 1);
     if (left > right || top > bottom) return;
     for (int y = top; y <= bottom; ++y) {
         Colour* row = target->pixels + static_cast<size_t>(y) * target->width;
@@ -135,28 +156,28 @@ void fillBox(Image* target, Coord x1, Coord y1, Coord x2, Coord y2, Colour colou
 }
 
 void grabRegion(const Image* source, Coord x1, Coord y1, Coord x2, Coord y2, Image* destination) {
+    assert(source && known(destination) && "grabRegion: no source, or a destination that is not live");
     if (!source || !destination) return;
-    int left = toPixel(x1), top = toPixel(y1), right = toPixel(x2), bottom = toPixel(y2);
-    if (left > right) std::swap(left, right);
-    if (top > bottom) std::swap(top, bottom);
-    if (!inside(source, left, top) || !inside(source, right, bottom)) return;
-    blit(destination, 0, 0, source, left, top, right, bottom, BlitMode::Copy);
+    const Rect region = corners(x1, y1, x2, y2);
+    if (!inside(source, region.left, region.top) || !inside(source, region.right, region.bottom)) return;
+    blit(destination, 0, 0, source, region.left, region.top, region.right, region.bottom, BlitMode::Copy);
 }
 
 void blit(Image* target, Coord x, Coord y, const Image* source, BlitMode mode) {
+    assert(source && "blit: no source image");
     if (!source) return;
     blit(target, x, y, source, 0, 0, source->width - 1, source->height - 1, mode);
 }
 
 void blit(Image* target, Coord x, Coord y, const Image* source, int sx1, int sy1, int sx2, int sy2,
           BlitMode mode) {
+    assert(known(target) && source && "blit: no source, or a target that is neither the Screen nor live");
     if (!target || !source || source->width <= 0 || source->height <= 0) return;
-    if (sx1 > sx2) std::swap(sx1, sx2);
-    if (sy1 > sy2) std::swap(sy1, sy2);
-    sx1 = std::max(sx1, 0);
-    sy1 = std::max(sy1, 0);
-    sx2 = std::min(sx2, source->width - 1);
-    sy2 = std::min(sy2, source->height - 1);
+    const Rect from = corners(sx1, sy1, sx2, sy2);
+    sx1 = std::max(from.left, 0);
+    sy1 = std::max(from.top, 0);
+    sx2 = std::min(from.right, source->width - 1);
+    sy2 = std::min(from.bottom, source->height - 1);
     int tx = toPixel(x), ty = toPixel(y);
     // Clip against the target by trimming the source rectangle.
     if (tx < 0) { sx1 -= tx; tx = 0; }
@@ -175,8 +196,8 @@ void blit(Image* target, Coord x, Coord y, const Image* source, int sx1, int sy1
         case BlitMode::Transparent:
             // A select rather than a branch, so the compiler can do many pixels at once.
             for (int i = 0; i < columns; ++i) {
-                const Colour p = from[i] & 0x00FFFFFF;
-                to[i] = p == (MASK_COLOUR & 0x00FFFFFF) ? to[i] : p;
+                const Colour p = from[i] & RGB;
+                to[i] = p == (MASK_COLOUR & RGB) ? to[i] : p;
             }
             break;
         case BlitMode::Xor:
@@ -196,7 +217,7 @@ int drawText(Image* target, Coord x, Coord y, std::string_view text, const Image
     int offsets[256] = {};
     for (int c = header.first, x0 = 0; c <= header.last; ++c) {
         offsets[c] = x0;
-        x0 += header.bytes[3 + c - header.first];
+        x0 += header.widths[c - header.first];
     }
     for (const char ch : text) {
         if (pen >= target->width) break;
@@ -205,11 +226,22 @@ int drawText(Image* target, Coord x, Coord y, std::string_view text, const Image
             pen += glyphHeight;
             continue;
         }
-        const int width = header.bytes[3 + c - header.first];
+        const int width = header.widths[c - header.first];
         if (width > 0)
             blit(target, pen, top, font, offsets[c], 1, offsets[c] + width - 1, glyphHeight,
                  BlitMode::Transparent);
         pen += width;
     }
     return pen;
+}
+
+int textAdvance(const Image* font, std::string_view text) {
+    FontHeader header;
+    if (text.empty() || !readFontHeader(font, header)) return 0;
+    int advance = 0;
+    for (const char ch : text) {
+        const int c = static_cast<unsigned char>(ch);
+        advance += c < header.first || c > header.last ? font->height - 1 : header.widths[c - header.first];
+    }
+    return advance;
 }

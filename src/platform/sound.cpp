@@ -1,6 +1,7 @@
 // The sound layer: streams decoded bit by bit with libsndfile, mixed on a few channels into
 // 16-bit stereo and played through an SDL2 audio device, or driven by hand through soundMix.
 #include "platform/sound.h"
+#include "platform/sound_layer.h"
 
 #include <SDL.h>
 #include <sndfile.h>
@@ -12,70 +13,40 @@
 #include <vector>
 
 namespace {
-constexpr int MAX_CHANNELS = 32;
 constexpr int DEFAULT_DEVICE_FRAMES = 2048;  // about 46 ms at 44100 Hz
 constexpr int DECODE_FRAMES = 1024;          // frames read from a file at once
 constexpr int MIX_BLOCK = 512;               // frames mixed per step, on the stack
-constexpr int FULL_VOLUME = 255;
 constexpr int MAX_FILE_RATE = 768000;  // beyond a few MHz SDL's resampler overflows its padding size
 static_assert(MIX_BLOCK <= DECODE_FRAMES, "a mixed block is read from the file in one go");
 }  // namespace
 
-// The control part is guarded by the layer's mutex; the decoder part belongs to whichever
-// soundMix has marked the stream inUse, so that decoding runs outside the lock.
-struct SoundStream {
-    std::string fileName;
-    SNDFILE* file = nullptr;
-    int fileRate = 0;
-    int fileChannels = 0;
-    unsigned length = 0;
+SoundLayer& soundLayer() {
+    // Never destroyed: an audio callback may still run while the process exits.
+    static SoundLayer& layer = *new SoundLayer;
+    return layer;
+}
 
-    unsigned position = 0;
-    bool playing = false;  // true exactly while it holds a channel
-    int channel = -1;
-    bool seekPending = false;
-    unsigned seekTarget = 0;
-    unsigned epoch = 0;  // bumped by every stop, restart and seek: a mix begun before is stale
-    bool inUse = false;
-    bool closing = false;  // closed while a mix decoded it: that mix frees it
-
-    SDL_AudioStream* converter = nullptr;  // only when rate or channel count differ from the mix
-    std::vector<short> readBuffer;
-    unsigned fileFrame = 0;  // next frame to read from the file
-    bool fileDone = false;
-    unsigned segmentStart = 0;
-    unsigned long long segmentFrames = 0;  // mix frames produced since segmentStart
-};
-
-namespace {
-struct Channel {
-    SoundStream* stream = nullptr;
-    int volume = FULL_VOLUME;
-    unsigned starts = 0;
-};
-
-struct Layer {
-    std::mutex mutex;
-    bool started = false;
-    bool audioSubsystem = false;
-    SDL_AudioDeviceID device = 0;
-    int mixRate = 44100;
-    int channelCount = 0;
-    int bufferMilliseconds = 0;
-    std::array<Channel, MAX_CHANNELS> channels{};
-    std::vector<SoundStream*> streams;
-};
-
-// Never destroyed: an audio callback may still run while the process exits.
-Layer& layer = *new Layer;
-
-// A handle counts only while it is open in the running layer, so stale or closed handles are harmless.
 bool isLive(const SoundStream* stream) {
+    const SoundLayer& layer = soundLayer();
     return layer.started && stream &&
            std::find(layer.streams.begin(), layer.streams.end(), stream) != layer.streams.end();
 }
 
-bool isChannel(int channel) { return layer.started && channel >= 0 && channel < layer.channelCount; }
+bool isChannel(int channel) {
+    const SoundLayer& layer = soundLayer();
+    return layer.started && channel >= 0 && channel < layer.channelCount;
+}
+
+void startLayer(int mixRate, int channels) {
+    SoundLayer& layer = soundLayer();
+    layer.started = true;
+    layer.mixRate = mixRate;
+    layer.channelCount = std::clamp(channels, 0, MAX_CHANNELS);
+    layer.channels.fill(SoundChannel{});
+}
+
+namespace {
+SoundLayer& layer = soundLayer();
 
 void freeStream(SoundStream* stream) {
     if (stream->converter) SDL_FreeAudioStream(stream->converter);
@@ -110,14 +81,6 @@ int deviceFrames(int milliseconds, int mixRate) {
 
 void audioCallback(void*, Uint8* data, int bytes) {
     soundMix(reinterpret_cast<int16_t*>(data), bytes / static_cast<int>(2 * sizeof(int16_t)));
-}
-
-// Fresh state for `channels` channels; the caller holds the lock.
-void startLayer(int mixRate, int channels) {
-    layer.started = true;
-    layer.mixRate = mixRate;
-    layer.channelCount = std::clamp(channels, 0, MAX_CHANNELS);
-    layer.channels.fill(Channel{});
 }
 
 // Decoder side, run by soundMix without the lock.
@@ -277,12 +240,6 @@ bool FSOUND_Init(int mixRate, int channels, unsigned) {
     return true;
 }
 
-void soundInitWithoutDevice(int mixRate, int channels) {
-    FSOUND_Close();
-    std::lock_guard lock(layer.mutex);
-    startLayer(mixRate > 0 ? mixRate : 44100, channels);
-}
-
 bool FSOUND_Stream_SetBufferSize(int milliseconds) {
     if (milliseconds <= 0) return false;
     std::lock_guard lock(layer.mutex);
@@ -419,7 +376,7 @@ void FSOUND_Close() {
                 toFree.push_back(stream);
         }
         layer.streams.clear();
-        layer.channels.fill(Channel{});
+        layer.channels.fill(SoundChannel{});
         layer.channelCount = 0;
     }
     for (SoundStream* stream : toFree) freeStream(stream);
@@ -466,29 +423,4 @@ void soundMix(int16_t* out, int frames) {
         }
     }
     for (int i = 0; i < closedCount; ++i) freeStream(closed[i]);
-}
-
-SoundStream* soundChannelStream(int channel) {
-    std::lock_guard lock(layer.mutex);
-    return isChannel(channel) ? layer.channels[channel].stream : nullptr;
-}
-
-int soundChannelVolume(int channel) {
-    std::lock_guard lock(layer.mutex);
-    return isChannel(channel) ? layer.channels[channel].volume : 0;
-}
-
-bool soundStreamPlaying(SoundStream* stream) {
-    std::lock_guard lock(layer.mutex);
-    return isLive(stream) && stream->playing;
-}
-
-const char* soundStreamFileName(SoundStream* stream) {
-    std::lock_guard lock(layer.mutex);
-    return isLive(stream) ? stream->fileName.c_str() : "";
-}
-
-unsigned soundChannelStarts(int channel) {
-    std::lock_guard lock(layer.mutex);
-    return isChannel(channel) ? layer.channels[channel].starts : 0;
 }

@@ -10,6 +10,8 @@ struct SoundStream;  // one opened file with its own decoder and play position
 bool FSOUND_Init(int mixRate, int channels, unsigned flags);
 // Sets how much sound (in ms) the device buffers ahead; call before any stream is opened.
 bool FSOUND_Stream_SetBufferSize(int milliseconds);
+// The mode the game opens every stream with: 16-bit, signed, mono, no loop of its own.
+inline constexpr unsigned STREAM_MODE = 0x130;
 // Opens a sound file for streaming; nullptr (the empty handle) when missing or unreadable.
 SoundStream* FSOUND_Stream_Open(const char* fileName, unsigned mode, int offset, int length);
 // Starts the stream on `channel`: from its start when it has ended or was stopped, else it plays on.
@@ -29,15 +31,5 @@ bool FSOUND_Stream_Close(SoundStream* stream);
 void FSOUND_Close();
 
 // Mixes `frames` stereo frames of all playing channels into `out` (interleaved L, R), advancing the
-// streams. The audio callback calls it; tests call it directly after FSOUND_Init failed or with
-// soundInitWithoutDevice.
+// streams. The audio callback calls it; tests call it directly on a layer without a device.
 void soundMix(int16_t* out, int frames);
-// Starts the layer without opening any device, so that soundMix drives it (tests and tools).
-void soundInitWithoutDevice(int mixRate, int channels);
-// What a channel plays now (nullptr when idle) and its volume: for tests.
-SoundStream* soundChannelStream(int channel);
-int soundChannelVolume(int channel);
-bool soundStreamPlaying(SoundStream* stream);
-// The file a stream was opened from, and how often a channel started a stream from its start.
-const char* soundStreamFileName(SoundStream* stream);
-unsigned soundChannelStarts(int channel);
