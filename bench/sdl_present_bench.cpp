@@ -25,11 +25,17 @@ void BM_ShowOneFrame(benchmark::State& state) {
         unlockScreen();
     }
 }
-BENCHMARK(BM_ShowOneFrame)->Iterations(200)->ComputeStatistics("median", [](const std::vector<double>& v) {
-    std::vector<double> sorted = v;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted[sorted.size() / 2];
-})->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_ShowOneFrame)
+    ->Iterations(200)
+    ->ComputeStatistics("median",
+                        [](const std::vector<double>& v) {
+                            std::vector<double> sorted = v;
+                            std::sort(sorted.begin(), sorted.end());
+                            return sorted[sorted.size() / 2];
+                        })
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 // A game-like pass: draw on the Screen outside a batch, then pause 1 ms.
 void BM_OneMillisecondPauseWhileRedrawing(benchmark::State& state) {

@@ -101,7 +101,8 @@ void BM_soundMixComposed(benchmark::State& state, const char* format) {
         return;
     }
     std::array<std::string, CHANNELS> paths;
-    const std::array<const char*, CHANNELS> names = {"game.snd", "main.snd", "snd0.snd", "snd1.snd", "snd2.snd", "game.snd"};
+    const std::array<const char*, CHANNELS> names = {"game.snd", "main.snd", "snd0.snd",
+                                                     "snd1.snd", "snd2.snd", "game.snd"};
     for (size_t c = 0; c < paths.size(); ++c) paths[c] = folder + "/" + names[c];
     mixSixStreams(state, paths);
 }

@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view name(record, strnlen(record, HIGHSCORE_NAME_LENGTH));
         std::uint32_t points = 0;
         for (int b = 0; b < 4; ++b)
-            points |= static_cast<std::uint32_t>(static_cast<unsigned char>(record[HIGHSCORE_NAME_LENGTH + b])) << (8 * b);
+            points |= static_cast<std::uint32_t>(static_cast<unsigned char>(record[HIGHSCORE_NAME_LENGTH + b]))
+                      << (8 * b);
         check(entryName(table[i]) == name, "a name is not the record's bytes up to the first zero");
         check(table[i].points == points, "points are not the record's four bytes, little-endian");
     }

@@ -53,7 +53,7 @@ TEST_F(BoardFixture, NewGameStartsEmpty) {
     EXPECT_EQ(board->height, 30);
     for (int i = 0; i < 18 * 30; ++i) ASSERT_EQ(board->pixels[i], 0u);
     EXPECT_EQ(getPixel(board, 0, 30), -1);  // the floor
-    startNewGame(state, board);  // the old board is released, not leaked
+    startNewGame(state, board);             // the old board is released, not leaked
     EXPECT_EQ(liveImageCount(), liveBefore + 1);
     PiecePosition position{3, 7};
     resetPiecePosition(position);
@@ -102,7 +102,13 @@ TEST(Pieces, QuarterTurnMapsRowOneToColumnOne) {
 
 TEST_F(BoardFixture, MoveResults) {
     PieceImage* bar = makePiece({"....", "####", "....", "...."});
-    struct Case { const char* what; PiecePosition from; int dx, dy; bool landed; PiecePosition to; };
+    struct Case {
+        const char* what;
+        PiecePosition from;
+        int dx, dy;
+        bool landed;
+        PiecePosition to;
+    };
     const Case cases[] = {
         {"falls freely", {5, 3}, 0, 1, false, {5, 4}},
         {"rests on the floor", {5, 28}, 0, 1, true, {5, 28}},

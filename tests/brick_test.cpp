@@ -13,11 +13,14 @@ struct BrickFixture : ::testing::Test {
 
 TEST_F(BrickFixture, LightGreyValues) {
     drawBrick(image, 0, 0, 6);
-    struct Case { int x, y; Colour value; };
+    struct Case {
+        int x, y;
+        Colour value;
+    };
     const Case cases[] = {
-        {0, 0, 0x00FFFFFF},   {19, 0, 0x00909090},  {0, 19, 0x00909090},  {19, 19, 0x00909090},
-        {1, 1, 0x00777777},   {18, 18, 0x00777777}, {1, 18, 0x00FFFFFF},  {9, 10, 0x00FFFFFF},
-        {18, 1, 0x00FFFFFF},  {2, 2, 0x00878787},   {0, 10, 0x00FFFFFF},  {10, 0, 0x00FFFFFF},
+        {0, 0, 0x00FFFFFF},  {19, 0, 0x00909090},  {0, 19, 0x00909090}, {19, 19, 0x00909090},
+        {1, 1, 0x00777777},  {18, 18, 0x00777777}, {1, 18, 0x00FFFFFF}, {9, 10, 0x00FFFFFF},
+        {18, 1, 0x00FFFFFF}, {2, 2, 0x00878787},   {0, 10, 0x00FFFFFF}, {10, 0, 0x00FFFFFF},
     };
     for (const Case& c : cases) EXPECT_EQ(getPixel(image, c.x, c.y), c.value) << c.x << "," << c.y;
 }
@@ -46,9 +49,7 @@ TEST_F(BrickFixture, EveryIndexCoversItsSquareAndMatchesTheLinePrimitives) {
         for (int i = 0; i < CELL_SIZE * CELL_SIZE; ++i) {
             ASSERT_EQ(image->pixels[i], reference->pixels[i]) << "index " << index << " pixel " << i;
             ASSERT_NE(image->pixels[i], MASK_COLOUR);
-            if (!known) {
-                ASSERT_EQ(image->pixels[i], 0u);
-            }
+            if (!known) { ASSERT_EQ(image->pixels[i], 0u); }
         }
         destroyImage(reference);
     }

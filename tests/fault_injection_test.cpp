@@ -184,16 +184,15 @@ TEST_F(FaultInjection, SavesKilledAtRandomPointsLeaveAWholeOldOrNewTable) {
         const HighscoreTable loaded = loadHighscoreTable();
         EXPECT_EQ(entryName(loaded[0]), left == olderBytes ? "Alt" : "Neu");
     }
-    std::printf("faults injected: %d saves killed, %d of them with the temporary file written or half written\n",
-                KILLS, leftTemporary);
+    std::printf("faults injected: %d saves killed, %d of them with the temporary file written or half written\n", KILLS,
+                leftTemporary);
     EXPECT_GT(leftTemporary, 0) << "no kill came during a save";
 }
 
 void fillDisk(const char* name) {
     std::ofstream filler(name, std::ios::binary);
     const std::string block(512, 'x');
-    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
-    }
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {}
 }
 
 // A small tmpfs filled to the last block: a save is refused and the old file stays, also when the
@@ -273,8 +272,10 @@ TEST_F(FaultInjection, UnwritableWorkingFolderKeepsTheGameRunning) {
     };
     for (const Case& c : {Case{"a table with room", true}, Case{"no file", false}}) {
         SCOPED_TRACE(c.name);
-        if (c.withFile) writeFile(HIGHSCORE_FILE, lowScores);
-        else fs::remove(HIGHSCORE_FILE);
+        if (c.withFile)
+            writeFile(HIGHSCORE_FILE, lowScores);
+        else
+            fs::remove(HIGHSCORE_FILE);
         constexpr int CANNOT_DROP_ROOT = 77;
         Child child;
         ASSERT_GE(child.pid, 0);
@@ -300,8 +301,10 @@ TEST_F(FaultInjection, UnwritableWorkingFolderKeepsTheGameRunning) {
         if (WIFEXITED(status) && WEXITSTATUS(status) == CANNOT_DROP_ROOT)
             GTEST_SKIP() << "cannot drop root to a user that the folder refuses";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run in the read-only folder: " << status;
-        if (c.withFile) EXPECT_EQ(readFile(HIGHSCORE_FILE), lowScores);
-        else EXPECT_FALSE(fs::exists(HIGHSCORE_FILE));
+        if (c.withFile)
+            EXPECT_EQ(readFile(HIGHSCORE_FILE), lowScores);
+        else
+            EXPECT_FALSE(fs::exists(HIGHSCORE_FILE));
         EXPECT_FALSE(fs::exists(HIGHSCORE_TEMP_FILE));
     }
     std::printf("faults injected: 4 visits in a read-only folder\n");

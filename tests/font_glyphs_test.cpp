@@ -50,8 +50,8 @@ int code(char c) { return static_cast<unsigned char>(c); }
 
 // Widths the screens' layout was measured with, in case the width table and the art drift together.
 TEST(FontGlyphs, WidthsTheLayoutWasMeasuredWith) {
-    const std::pair<int, int> known[] = {{' ', 6}, {'0', 8}, {'1', 7}, {'9', 8}, {'A', 9}, {'W', 13},
-                                         {'P', 7}, {'l', 5}, {0xA0, 5}, {0xA1, 3}, {0xAD, 2}, {0xB7, 4},
+    const std::pair<int, int> known[] = {{' ', 6},   {'0', 8},   {'1', 7},   {'9', 8},  {'A', 9},  {'W', 13},
+                                         {'P', 7},   {'l', 5},   {0xA0, 5},  {0xA1, 3}, {0xAD, 2}, {0xB7, 4},
                                          {0x89, 14}, {0x8C, 14}, {0xC6, 14}, {0xFF, 7}};
     for (auto [c, width] : known) EXPECT_EQ(glyph(c).width, width) << c;
 }
@@ -110,12 +110,23 @@ TEST(FontGlyphs, AccentedLettersAreTheirBaseLetterWithAMark) {
         char base;
     };
     const Case above[] = {
-        {"\xC0\xC1\xC2\xC3\xC4\xC5", 'A'}, {"\xC8\xC9\xCA\xCB", 'E'}, {"\xCC\xCD\xCE\xCF", 'I'},
-        {"\xD2\xD3\xD4\xD5\xD6", 'O'},     {"\xD9\xDA\xDB\xDC", 'U'}, {"\xDD\x9F", 'Y'},
-        {"\xD1", 'N'},                     {"\x8A", 'S'},             {"\x8E", 'Z'},
-        {"\xE0\xE1\xE2\xE3\xE4\xE5", 'a'}, {"\xE8\xE9\xEA\xEB", 'e'}, {"\xF2\xF3\xF4\xF5\xF6", 'o'},
-        {"\xF9\xFA\xFB\xFC", 'u'},         {"\xFD\xFF", 'y'},         {"\xF1", 'n'},
-        {"\x9A", 's'},                     {"\x9E", 'z'},
+        {"\xC0\xC1\xC2\xC3\xC4\xC5", 'A'},
+        {"\xC8\xC9\xCA\xCB", 'E'},
+        {"\xCC\xCD\xCE\xCF", 'I'},
+        {"\xD2\xD3\xD4\xD5\xD6", 'O'},
+        {"\xD9\xDA\xDB\xDC", 'U'},
+        {"\xDD\x9F", 'Y'},
+        {"\xD1", 'N'},
+        {"\x8A", 'S'},
+        {"\x8E", 'Z'},
+        {"\xE0\xE1\xE2\xE3\xE4\xE5", 'a'},
+        {"\xE8\xE9\xEA\xEB", 'e'},
+        {"\xF2\xF3\xF4\xF5\xF6", 'o'},
+        {"\xF9\xFA\xFB\xFC", 'u'},
+        {"\xFD\xFF", 'y'},
+        {"\xF1", 'n'},
+        {"\x9A", 's'},
+        {"\x9E", 'z'},
     };
     for (const Case& c : above) {
         const Glyph base = glyph(c.base);

@@ -42,11 +42,22 @@ TEST_F(FontFixture, ImageAndHeader) {
 }
 
 TEST_F(FontFixture, TextWidths) {
-    struct Case { std::string text; int width; };
+    struct Case {
+        std::string text;
+        int width;
+    };
     const Case cases[] = {
-        {"", 0}, {"A", 9}, {"Punkte", 41}, {"Vorschau", 58}, {std::string(10, '0'), 80},
-        {"   ", 18}, {"\xA0\xA0", 10}, {"-- Stapelo --", 84}, {"Musik", 38},
-        {"\x01", 17}, {std::string(1, '\0') + "A", 26},  // no glyph below 32: 17, like drawText's pen
+        {"", 0},
+        {"A", 9},
+        {"Punkte", 41},
+        {"Vorschau", 58},
+        {std::string(10, '0'), 80},
+        {"   ", 18},
+        {"\xA0\xA0", 10},
+        {"-- Stapelo --", 84},
+        {"Musik", 38},
+        {"\x01", 17},
+        {std::string(1, '\0') + "A", 26},  // no glyph below 32: 17, like drawText's pen
     };
     for (const Case& c : cases) EXPECT_EQ(textWidth(font, c.text), c.width) << c.text;
 }
@@ -85,7 +96,9 @@ TEST_F(FontFixture, ClippedAtEveryEdge) {
     // The same word drawn whole, then hanging over each edge: only the visible part arrives.
     Image* whole = createImage(200, 100, 0);
     drawText(whole, 50, 40, "Wg", font);
-    struct Case { int x, y; };
+    struct Case {
+        int x, y;
+    };
     for (const Case c : {Case{-5, 40}, {190, 40}, {50, -6}, {50, 90}}) {
         fillBox(target, 0, 0, 199, 99, 0);
         drawText(target, c.x, c.y, "Wg", font);

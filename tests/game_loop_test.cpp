@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "game/board.h"
 #include "game/game_loop.h"
 #include "game/line_clear.h"
-#include "game/board.h"
 #include "game_support.h"
 #include "menu/highscores.h"
 
@@ -99,11 +99,13 @@ TEST_F(GameLoop, HoldingLeftMovesAColumnEveryElevenHundredthsAndABit) {
     headlessPressKey(timerSeconds(), KEY_LEFT);
     std::vector<double> moves;
     int x = game.position.x;
-    playUntil([&] {
-        if (game.position.x != x) moves.push_back(now());
-        x = game.position.x;
-        return moves.size() == 5;
-    }, 2);
+    playUntil(
+        [&] {
+            if (game.position.x != x) moves.push_back(now());
+            x = game.position.x;
+            return moves.size() == 5;
+        },
+        2);
     ASSERT_EQ(moves.size(), 5u);
     EXPECT_NEAR(moves[0], 0.002, 1e-9);
     for (size_t i = 1; i < moves.size(); ++i) EXPECT_NEAR(moves[i] - moves[i - 1], 0.112, 1e-9);
@@ -116,10 +118,12 @@ TEST_F(GameLoop, TurnWaitsForItsDelayAfterASidewaysMove) {
     headlessReleaseKey(timerSeconds() + 0.01, KEY_RIGHT);
     headlessPressKey(timerSeconds() + 0.05, KEY_UP);
     double turnedAt = -1;
-    playUntil([&] {
-        if (!pieceIs(game.current, BAR)) turnedAt = now();
-        return turnedAt >= 0;
-    }, 1);
+    playUntil(
+        [&] {
+            if (!pieceIs(game.current, BAR)) turnedAt = now();
+            return turnedAt >= 0;
+        },
+        1);
     // Right acted at 1 ms; Up acts in the first pass that starts more than 0.15 s later, at
     // 152 ms, and that pass ends at 154 ms.
     EXPECT_NEAR(turnedAt, 0.154, 1e-9);
@@ -130,10 +134,12 @@ TEST_F(GameLoop, DownStartsADropThatLastsUntilTheLanding) {
     headlessPressKey(timerSeconds(), KEY_DOWN);
     headlessReleaseKey(timerSeconds() + 0.001, KEY_DOWN);
     int passes = 0;
-    playUntil([&] {
-        ++passes;
-        return game.state.points == 5;
-    }, 5);
+    playUntil(
+        [&] {
+            ++passes;
+            return game.state.points == 5;
+        },
+        5);
     EXPECT_EQ(game.state.points, 5);
     // 33 rows down from y = -4 to the floor (bar in box row 1 rests at y = 28), one per pass,
     // then the refused step and the landing on the next pass.
@@ -168,11 +174,17 @@ TEST_F(GameLoop, TwentyLandingsMakeLevelTwoShownInTheSameLanding) {
 }
 
 TEST_F(GameLoop, LevelChecksAndRows) {
-    struct Case { std::int32_t points; int level; int fullRows; std::int32_t pointsAfter; int levelAfter; };
+    struct Case {
+        std::int32_t points;
+        int level;
+        int fullRows;
+        std::int32_t pointsAfter;
+        int levelAfter;
+    };
     const Case cases[] = {
-        {95, 1, 2, 140, 2},        // 95 + 5 + 20 + 20 rises one level only
+        {95, 1, 2, 140, 2},  // 95 + 5 + 20 + 20 rises one level only
         {195, 2, 0, 200, 3},
-        {60000, 10, 1, 60025, 10}, // never above 10
+        {60000, 10, 1, 60025, 10},  // never above 10
         {51195, 9, 0, 51200, 10},
     };
     for (const Case& c : cases) {

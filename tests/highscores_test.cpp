@@ -16,8 +16,8 @@
 #include "app/startup.h"
 #include "assets/font.h"
 #include "menu/highscores.h"
-#include "working_folder.h"
 #include "platform/headless.h"
+#include "working_folder.h"
 
 namespace {
 
@@ -60,9 +60,7 @@ std::string readFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 bool runningAsRoot() { return geteuid() == 0; }
 
@@ -84,7 +82,11 @@ TEST_F(HighscoreFile, FirstLoadWritesTheDefaults) {
 
 // Only a file with nothing in it may be replaced; every other length is read as far as it goes.
 TEST_F(HighscoreFile, ShortFilesReadAsFarAsTheyGo) {
-    struct Case { const char* what; std::string file; std::string readAs; };
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string readAs;
+    };
     const std::string anna = record("Anna", 500), bernd = record("Bernd", 400);
     const Case cases[] = {
         {"empty", "", defaultFile()},

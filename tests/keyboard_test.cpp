@@ -9,21 +9,34 @@
 namespace {
 
 TEST(KeyMap, GameKeysAndTheirKeypadTwins) {
-    struct Case { SDL_Scancode sdl; int set1; };
-    for (const Case c : {Case{SDL_SCANCODE_UP, 72}, {SDL_SCANCODE_LEFT, 75}, {SDL_SCANCODE_RIGHT, 77},
-                         {SDL_SCANCODE_DOWN, 80}, {SDL_SCANCODE_KP_8, 72}, {SDL_SCANCODE_KP_4, 75},
-                         {SDL_SCANCODE_KP_6, 77}, {SDL_SCANCODE_KP_2, 80}, {SDL_SCANCODE_M, 50},
-                         {SDL_SCANCODE_S, 31}, {SDL_SCANCODE_P, 25}, {SDL_SCANCODE_SPACE, 57},
-                         {SDL_SCANCODE_ESCAPE, 1}, {SDL_SCANCODE_RETURN, 28}, {SDL_SCANCODE_KP_ENTER, 28},
-                         {SDL_SCANCODE_BACKSPACE, 14}, {SDL_SCANCODE_Z, 44}, {SDL_SCANCODE_Y, 21}})
+    struct Case {
+        SDL_Scancode sdl;
+        int set1;
+    };
+    for (const Case c : {Case{SDL_SCANCODE_UP, 72},
+                         {SDL_SCANCODE_LEFT, 75},
+                         {SDL_SCANCODE_RIGHT, 77},
+                         {SDL_SCANCODE_DOWN, 80},
+                         {SDL_SCANCODE_KP_8, 72},
+                         {SDL_SCANCODE_KP_4, 75},
+                         {SDL_SCANCODE_KP_6, 77},
+                         {SDL_SCANCODE_KP_2, 80},
+                         {SDL_SCANCODE_M, 50},
+                         {SDL_SCANCODE_S, 31},
+                         {SDL_SCANCODE_P, 25},
+                         {SDL_SCANCODE_SPACE, 57},
+                         {SDL_SCANCODE_ESCAPE, 1},
+                         {SDL_SCANCODE_RETURN, 28},
+                         {SDL_SCANCODE_KP_ENTER, 28},
+                         {SDL_SCANCODE_BACKSPACE, 14},
+                         {SDL_SCANCODE_Z, 44},
+                         {SDL_SCANCODE_Y, 21}})
         EXPECT_EQ(SDL_TO_SET1[c.sdl], c.set1) << SDL_GetScancodeName(c.sdl);
     for (int set1 : SDL_TO_SET1) EXPECT_TRUE(set1 >= 0 && set1 < 128);
 }
 
 TEST(KeyMap, WhichPressesArriveAsText) {
-    auto key = [](SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = 0) {
-        return SDL_Keysym{scancode, sym, mod, 0};
-    };
+    auto key = [](SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = 0) { return SDL_Keysym{scancode, sym, mod, 0}; };
     EXPECT_TRUE(producesText(key(SDL_SCANCODE_A, SDLK_a)));
     EXPECT_TRUE(producesText(key(SDL_SCANCODE_APOSTROPHE, 0xE4)));  // ä on a German keyboard
     EXPECT_FALSE(producesText(key(SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL)));

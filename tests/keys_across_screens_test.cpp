@@ -23,7 +23,8 @@ int scancodeOf(char c) {
     case ' ': return KEY_SPACE;
     case 'a': return 30;
     case 'b': return 48;
-    case 'm': case 'M': return KEY_M;
+    case 'm':
+    case 'M': return KEY_M;
     case 'o': return 24;
     case 'p': return KEY_P;
     case 's': return KEY_S;

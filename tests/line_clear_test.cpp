@@ -95,7 +95,12 @@ TEST_F(LineClearFixture, FlashFramesAreShownBeforeEachPause) {
     drawBrick(light, 0, 0, 6);
     drawBrick(dark, 0, 0, 0);
     fillBox(Screen(), 0, 0, 799, 599, 0x00123456);
-    struct Pause { double at; int ms; std::string row; int shownBefore; };
+    struct Pause {
+        double at;
+        int ms;
+        std::string row;
+        int shownBefore;
+    };
     std::vector<Pause> pauses;
     // What the row of the Screen looks like as each pause begins.
     headlessOnPause([&](int ms) {
@@ -111,7 +116,8 @@ TEST_F(LineClearFixture, FlashFramesAreShownBeforeEachPause) {
                 }
             bool isDark = true;
             for (int j = 0; j < 20; ++j)
-                for (int i = 0; i < 20; ++i) isDark = isDark && getPixel(Screen(), x + i, y + j) == getPixel(dark, i, j);
+                for (int i = 0; i < 20; ++i)
+                    isDark = isDark && getPixel(Screen(), x + i, y + j) == getPixel(dark, i, j);
             look += same ? 'L' : isDark ? 'D' : black ? '.' : '?';
         }
         pauses.push_back({timerSeconds(), ms, look, headlessFramesShown()});
@@ -126,7 +132,8 @@ TEST_F(LineClearFixture, FlashFramesAreShownBeforeEachPause) {
         EXPECT_EQ(pauses[i].row, expected[i]) << i;
         EXPECT_EQ(pauses[i].ms, lengths[i]) << i;
         EXPECT_DOUBLE_EQ(pauses[i].at - start, 0.1 * i) << i;
-        EXPECT_EQ(pauses[i].shownBefore, (i == 0 ? 1 : pauses[i - 1].shownBefore + 1)) << "frame shown before pause " << i;
+        EXPECT_EQ(pauses[i].shownBefore, (i == 0 ? 1 : pauses[i - 1].shownBefore + 1))
+            << "frame shown before pause " << i;
     }
     EXPECT_DOUBLE_EQ(timerSeconds() - start, 0.55);
     EXPECT_EQ(getPixel(Screen(), 219, 240), 0x00123456);  // nothing outside the well's row

@@ -7,12 +7,12 @@
 #include <iterator>
 #include <vector>
 
+#include "app/flow.h"
 #include "assets/brick.h"
 #include "assets/font.h"
 #include "game_support.h"
 #include "menu/credits.h"
 #include "menu/highscores.h"
-#include "app/flow.h"
 #include "menu/main_menu.h"
 #include "menu/title_art.h"
 
@@ -89,7 +89,10 @@ TEST_F(TitleScreen, TextsAndLinesAtTheirPlaces) {
     for (int j = 0; j < 17; ++j)
         for (int i = 0; i < 9; ++i) EXPECT_EQ(getPixel(Screen(), ax + i, 280 + j), getPixel(expected, i, j));
     destroyImage(expected);
-    struct Placed { const char* text; int x, y; };
+    struct Placed {
+        const char* text;
+        int x, y;
+    };
     const Placed texts[] = {
         {"Leertaste -> Spiel starten", 130, 260},
         {"ESC -> Beenden", 225, 280},

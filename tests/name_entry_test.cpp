@@ -18,15 +18,15 @@
 #include "assets/font.h"
 #include "menu/highscore_banner.h"
 #include "menu/name_entry.h"
-#include "working_folder.h"
 #include "platform/headless.h"
+#include "working_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-constexpr double ENTRY_START = 0.2;  // the decision pause comes first
+constexpr double ENTRY_START = 0.2;     // the decision pause comes first
 constexpr std::uint32_t POINTS = 5000;  // between the defaults' 5000 and 4000: place 7
 constexpr int PLACE = 7;
 
@@ -47,7 +47,12 @@ HighscoreTable pointsTable(std::initializer_list<std::uint32_t> points) {
 }
 
 TEST(NameEntryPlace, FindPlaceOverTables) {
-    struct Case { const char* what; HighscoreTable table; std::uint32_t points; std::optional<int> place; };
+    struct Case {
+        const char* what;
+        HighscoreTable table;
+        std::uint32_t points;
+        std::optional<int> place;
+    };
     const Case cases[] = {
         {"the last place's points", defaultTable(), 1000, std::nullopt},
         {"one more than the last place", defaultTable(), 1001, 10},
@@ -122,7 +127,11 @@ TEST_F(NameEntry, ResultWithoutPlaceWritesTheDefaultsPausesAndDrawsNothing) {
 
 // The new result goes in with the typed name, everything below moves down and the old 10th drops out.
 TEST_F(NameEntry, ResultIsInsertedAndTheWholeTableSaved) {
-    struct Case { std::uint32_t points; int place; const char* typed; };
+    struct Case {
+        std::uint32_t points;
+        int place;
+        const char* typed;
+    };
     for (const Case c : {Case{10001, 1, "Ab"}, {1001, 10, ""}, {POINTS, PLACE, "Mia"}}) {
         SCOPED_TRACE(c.points);
         restart();
@@ -159,7 +168,8 @@ Stroke key(double at, int scancode, double held = 0.005) { return {at, {}, scanc
 
 std::vector<Stroke> spaced(double from, std::string_view characters) {
     std::vector<Stroke> strokes;
-    for (size_t i = 0; i < characters.size(); ++i) strokes.push_back(typed(from + 0.1 * i, std::string(1, characters[i])));
+    for (size_t i = 0; i < characters.size(); ++i)
+        strokes.push_back(typed(from + 0.1 * i, std::string(1, characters[i])));
     return strokes;
 }
 
@@ -170,18 +180,23 @@ std::vector<Stroke> join(std::vector<Stroke> strokes, More... more) {
 }
 
 TEST_F(NameEntry, TypedKeysMakeTheName) {
-    struct Case { const char* what; std::vector<Stroke> strokes; std::string name; };
+    struct Case {
+        const char* what;
+        std::vector<Stroke> strokes;
+        std::string name;
+    };
     const Case cases[] = {
         {"letters 100 ms apart", spaced(0.3, "Tester"), "Tester"},
         {"a second key within 60 ms is lost", {typed(0.3, "a"), typed(0.33, "b")}, "a"},
         {"60 ms after an edit is still too soon, 61 ms is not",
-         {typed(0.3, "a"), typed(0.36, "b"), typed(0.361, "c")}, "ac"},
-        {"a key left over from the game is read in the first 60 ms and lost",
-         {typed(0.0, "x"), typed(0.3, "y")}, "y"},
-        {"Backspace takes the last character", join(spaced(0.3, "Tea"), std::vector{key(0.6, KEY_BACKSPACE)},
-                                                    spaced(0.7, "s")), "Tes"},
+         {typed(0.3, "a"), typed(0.36, "b"), typed(0.361, "c")},
+         "ac"},
+        {"a key left over from the game is read in the first 60 ms and lost", {typed(0.0, "x"), typed(0.3, "y")}, "y"},
+        {"Backspace takes the last character",
+         join(spaced(0.3, "Tea"), std::vector{key(0.6, KEY_BACKSPACE)}, spaced(0.7, "s")), "Tes"},
         {"Backspace on an empty name restarts the interval",
-         {key(0.3, KEY_BACKSPACE), typed(0.33, "a"), typed(0.4, "b")}, "b"},
+         {key(0.3, KEY_BACKSPACE), typed(0.33, "a"), typed(0.4, "b")},
+         "b"},
         {"a character read in the pass of a Backspace edit is lost",
          join(spaced(0.3, "ab"), std::vector{typed(0.6, "x"), key(0.6, KEY_BACKSPACE)}), "a"},
         {"held Backspace takes one character every 61 ms",
@@ -189,7 +204,8 @@ TEST_F(NameEntry, TypedKeysMakeTheName) {
         {"a 13th character is refused", spaced(0.3, "ABCDEFGHIJKLM"), "ABCDEFGHIJKL"},
         {"Escape, Tab and the arrows are lost",
          {key(0.3, KEY_ESCAPE), typed(0.4, "o"), key(0.5, KEY_TAB), key(0.6, KEY_LEFT), key(0.7, KEY_UP),
-          typed(0.8, "k"), key(0.9, KEY_RIGHT), key(1.0, KEY_DOWN)}, "ok"},
+          typed(0.8, "k"), key(0.9, KEY_RIGHT), key(1.0, KEY_DOWN)},
+         "ok"},
         // 255 (y with diaeresis) reads like the lead byte of an extended key and is lost with them.
         {"umlauts and the rest of Windows-1252 are kept as their bytes", spaced(0.3, "\xE4\xF6\xFC\xDF\xC4\x80\xFF"),
          "\xE4\xF6\xFC\xDF\xC4\x80"},
@@ -250,9 +266,11 @@ TEST_F(NameEntry, RedrawClearsTheNameAreaUpToThePoints) {
     for (const auto& [y1, right] : {std::pair{rowY, rowRight}, {440, 500}}) {
         int wrong = 0;
         for (int y = y1; y <= y1 + 19; ++y)
-            for (int x = y1 == 440 ? 280 : 310; x <= right; ++x) wrong += getPixel(Screen(), x, y) != getPixel(expected, x, y);
+            for (int x = y1 == 440 ? 280 : 310; x <= right; ++x)
+                wrong += getPixel(Screen(), x, y) != getPixel(expected, x, y);
         EXPECT_EQ(wrong, 0) << "row at " << y1;
-        EXPECT_EQ(countPixels(Screen(), right + 1, y1, 520, y1 + 19, 0x00FF0000), (520 - right) * 20) << "row at " << y1;
+        EXPECT_EQ(countPixels(Screen(), right + 1, y1, 520, y1 + 19, 0x00FF0000), (520 - right) * 20)
+            << "row at " << y1;
     }
     EXPECT_EQ(countPixels(Screen(), 300, rowY, 309, rowY + 19, 0x00FF0000), 10 * 20);
     EXPECT_EQ(countPixels(Screen(), 521, rowY, 540, rowY + 19, 0x00FF0000), 20 * 20);  // the points
@@ -263,7 +281,11 @@ TEST_F(NameEntry, RedrawClearsTheNameAreaUpToThePoints) {
 // The clear of the name area never cuts into the row's points, however many digits they have:
 // after the first redraw the row is the name area in black and the points as first drawn.
 TEST_F(NameEntry, ThePointsOfTheNewRowStayWhole) {
-    struct Case { std::uint32_t points; int place; int pointsLeft; };
+    struct Case {
+        std::uint32_t points;
+        int place;
+        int pointsLeft;
+    };
     // "1" is 7 pixels wide, the other digits 8.
     for (const Case c : {Case{12345, 1, 491}, {POINTS, PLACE, 498}, {150, 1, 507}}) {
         SCOPED_TRACE(c.points);
@@ -310,7 +332,8 @@ TEST_F(NameEntry, ScreenShowsFrameBannerTableAndInvitation) {
     }
     for (int row = 0; row < 35; ++row)
         for (int x = 0; x < 240; ++x)
-            if (HIGHSCORE_BANNER[2 + 30 * row + x / 8] & (1 << (x % 8))) setPixel(expected, 280 + x, 20 + row, 0x00FFFFFF);
+            if (HIGHSCORE_BANNER[2 + 30 * row + x / 8] & (1 << (x % 8)))
+                setPixel(expected, 280 + x, 20 + row, 0x00FFFFFF);
     HighscoreTable table = defaultTable();
     for (int p = HIGHSCORE_PLACES; p > PLACE; --p) table[p - 1] = table[p - 2];
     table[PLACE - 1] = {};

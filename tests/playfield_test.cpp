@@ -36,7 +36,8 @@ struct PlayfieldFixture : ::testing::Test {
         drawBrick(brick, 0, 0, index);
         bool same = true;
         for (int j = 0; j < CELL_SIZE; ++j)
-            for (int i = 0; i < CELL_SIZE; ++i) same = same && getPixel(Screen(), x + i, y + j) == getPixel(brick, i, j);
+            for (int i = 0; i < CELL_SIZE; ++i)
+                same = same && getPixel(Screen(), x + i, y + j) == getPixel(brick, i, j);
         destroyImage(brick);
         return same;
     }
@@ -88,7 +89,8 @@ TEST_F(PlayfieldFixture, PieceAboveTheTopEdgeIsCut) {
         for (int k = 0; k < 4; ++k) drawBrick(expected, 300 + 20 * k, y + 20 * k, 2);
         for (int py = 0; py < 600; ++py)
             for (int px = 220; px < 580; ++px)
-                ASSERT_EQ(getPixel(Screen(), px, py), getPixel(expected, px, py)) << "y " << y << " at " << px << "," << py;
+                ASSERT_EQ(getPixel(Screen(), px, py), getPixel(expected, px, py))
+                    << "y " << y << " at " << px << "," << py;
     }
     destroyImage(expected);
     destroyImage(piece);
@@ -109,11 +111,16 @@ TEST_F(PlayfieldFixture, EmptyPieceCellsLeaveTheScreenUntouched) {
 TEST_F(PlayfieldFixture, SidePanelTextsAndChevronColours) {
     PieceImage* next = createImage(PIECE_BOX, PIECE_BOX, 0);
     setPixel(next, 1, 1, 5);  // clear of the word above it
-    struct Case { std::int32_t points; int level; const char* pointsText; const char* levelText; int colour; };
+    struct Case {
+        std::int32_t points;
+        int level;
+        const char* pointsText;
+        const char* levelText;
+        int colour;
+    };
     const Case cases[] = {
-        {0, 1, "0000000000", "01", 1},        {1234, 5, "0000001234", "05", 5},
-        {-1, 6, "4294967295", "06", 1},       {51200, 10, "0000051200", "10", 5},
-        {7, 100, "0000000007", "100", 5},
+        {0, 1, "0000000000", "01", 1},      {1234, 5, "0000001234", "05", 5}, {-1, 6, "4294967295", "06", 1},
+        {51200, 10, "0000051200", "10", 5}, {7, 100, "0000000007", "100", 5},
     };
     for (const Case& c : cases) {
         drawSidePanel(GameState{c.points, static_cast<std::uint8_t>(c.level)}, font, next);
@@ -137,10 +144,20 @@ TEST_F(PlayfieldFixture, SidePanelTextsAndChevronColours) {
 TEST_F(PlayfieldFixture, BoxFramesAndIdenticalPanels) {
     PieceImage* next = createImage(PIECE_BOX, PIECE_BOX, 0);
     drawSidePanel(GameState{}, font, next);
-    struct Case { int x, y; Colour colour; };
-    for (const Case c : {Case{640, 40, 0x00FFFFFF}, {739, 40, 0x00888888}, {640, 139, 0x00888888},
-                         {739, 139, 0x00888888}, {641, 41, 0}, {738, 138, 0}, {640, 180, 0x00FFFFFF},
-                         {739, 219, 0x00888888}, {641, 298, 0}, {640, 299, 0x00888888}})
+    struct Case {
+        int x, y;
+        Colour colour;
+    };
+    for (const Case c : {Case{640, 40, 0x00FFFFFF},
+                         {739, 40, 0x00888888},
+                         {640, 139, 0x00888888},
+                         {739, 139, 0x00888888},
+                         {641, 41, 0},
+                         {738, 138, 0},
+                         {640, 180, 0x00FFFFFF},
+                         {739, 219, 0x00888888},
+                         {641, 298, 0},
+                         {640, 299, 0x00888888}})
         EXPECT_EQ(getPixel(Screen(), c.x, c.y), c.colour) << c.x << "," << c.y;
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 220; ++x) {

@@ -39,7 +39,10 @@ TEST_F(ImageFixture, GetPixelIsMinusOneOnlyOutside) {
 }
 
 TEST_F(ImageFixture, CoordinatesRoundHalvesAwayFromZero) {
-    struct Case { double x; int expectedX; };
+    struct Case {
+        double x;
+        int expectedX;
+    };
     for (const Case c : {Case{1.5, 2}, {2.5, 3}, {2.49, 2}, {0.4, 0}}) {
         fillBox(image, 0, 0, 9, 7, 0);
         setPixel(image, c.x, 3, 0x00123456);
@@ -76,7 +79,10 @@ TEST_F(ImageFixture, BlitModes) {
     source->pixels[1] = 0x00FF00FF;
     source->pixels[2] = 0x7F123456;  // others arrive with alpha 0
     source->pixels[3] = 0x00FF00FE;
-    struct Case { BlitMode mode; Colour expected[4]; };
+    struct Case {
+        BlitMode mode;
+        Colour expected[4];
+    };
     const Case cases[] = {
         {BlitMode::Copy, {0xFFFF00FF, 0x00FF00FF, 0x7F123456, 0x00FF00FE}},
         {BlitMode::Transparent, {0x11111111, 0x11111111, 0x00123456, 0x00FF00FE}},

@@ -92,7 +92,8 @@ protected:
         for (int mixed = 0; soundStreamPlaying(stream) && mixed < limit; mixed += 256) {
             const std::vector<int16_t> out = mix(256);
             for (int i = 0; i < 256; ++i)
-                if (out[2 * static_cast<size_t>(i)] != 0 || out[2 * static_cast<size_t>(i) + 1] != 0) heard = mixed + i + 1;
+                if (out[2 * static_cast<size_t>(i)] != 0 || out[2 * static_cast<size_t>(i) + 1] != 0)
+                    heard = mixed + i + 1;
         }
         return heard;
     }
@@ -258,8 +259,10 @@ TEST_F(SoundTest, EmptyHandleDoesNothing) {
 // ends. The name ends in ".snd" like the game's files, which libsndfile would read as raw mu-law.
 TEST_F(SoundTest, BrokenFilesNeverCrash) {
     const std::string wav = readBytes(writeSound("good.wav", ramp(20000)));
-    const std::string flac = readBytes(writeSound("good.flac", ramp(20000), MIX_RATE, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
-    const std::string vorbis = readBytes(writeSound("good.ogg", ramp(20000), MIX_RATE, 1, SF_FORMAT_OGG | SF_FORMAT_VORBIS));
+    const std::string flac =
+        readBytes(writeSound("good.flac", ramp(20000), MIX_RATE, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    const std::string vorbis =
+        readBytes(writeSound("good.ogg", ramp(20000), MIX_RATE, 1, SF_FORMAT_OGG | SF_FORMAT_VORBIS));
     const size_t firstAudioPage = vorbis.find("OggS", vorbis.find("OggS", 4) + 4);  // after the three headers
     std::string random(5000, '\0');
     for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 7919 + 13) % 251);
@@ -321,7 +324,8 @@ TEST_F(SoundTest, ConvertsOtherFormatsToTheMix) {
         std::vector<short> samples;
         for (int i = 0; i < frames; ++i)
             for (int ch = 0; ch < c.channels; ++ch) samples.push_back(static_cast<short>(ch % 2 == 0 ? 8000 : -8000));
-        SoundStream* stream = FSOUND_Stream_Open(writeSound(c.name, samples, c.rate, c.channels, c.format).c_str(), 0, 0, 0);
+        SoundStream* stream =
+            FSOUND_Stream_Open(writeSound(c.name, samples, c.rate, c.channels, c.format).c_str(), 0, 0, 0);
         ASSERT_NE(stream, nullptr);
         EXPECT_EQ(FSOUND_Stream_GetLength(stream), static_cast<unsigned>(frames));
 
@@ -354,8 +358,11 @@ TEST_F(SoundTest, ComposedFilesPlayWhatWasComposed) {
         const char* name;
         int format;
     };
-    const Case cases[] = {{"main.snd", SF_FORMAT_OGG}, {"game.snd", SF_FORMAT_OGG}, {"snd0.snd", SF_FORMAT_FLAC},
-                          {"snd1.snd", SF_FORMAT_FLAC}, {"snd2.snd", SF_FORMAT_FLAC}};
+    const Case cases[] = {{"main.snd", SF_FORMAT_OGG},
+                          {"game.snd", SF_FORMAT_OGG},
+                          {"snd0.snd", SF_FORMAT_FLAC},
+                          {"snd1.snd", SF_FORMAT_FLAC},
+                          {"snd2.snd", SF_FORMAT_FLAC}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SF_INFO info{};
@@ -381,7 +388,8 @@ TEST_F(SoundTest, ComposedFilesPlayWhatWasComposed) {
         EXPECT_EQ(FSOUND_Stream_GetPosition(stream), composed.size());
         ASSERT_GE(played.size(), composed.size());
         EXPECT_EQ(std::vector<short>(played.begin() + static_cast<long>(composed.size()), played.end()),
-                  std::vector<short>(played.size() - composed.size(), 0)) << "silence after the end";
+                  std::vector<short>(played.size() - composed.size(), 0))
+            << "silence after the end";
         played.resize(composed.size());
 
         double signal = 0.0;
@@ -404,7 +412,8 @@ TEST_F(SoundTest, ComposedFilesPlayWhatWasComposed) {
         FSOUND_Stream_Play(5, stream);
         const long start = std::min<long>(4096, static_cast<long>(played.size()));
         const std::vector<int16_t> again = mixMono(static_cast<int>(start));
-        EXPECT_EQ(std::vector<short>(again.begin(), again.end()), std::vector<short>(played.begin(), played.begin() + start))
+        EXPECT_EQ(std::vector<short>(again.begin(), again.end()),
+                  std::vector<short>(played.begin(), played.begin() + start))
             << "a restart plays the start again";
         FSOUND_Stream_Close(stream);
     }

@@ -9,9 +9,12 @@
 namespace {
 
 TEST(Startup, DisplayRuleOverDesktops) {
-    struct Case { Desktop desktop; bool fullscreen; };
+    struct Case {
+        Desktop desktop;
+        bool fullscreen;
+    };
     const Case cases[] = {
-        {{800, 600, 32}, true},  {{801, 600, 32}, false}, {{801, 600, 24}, false},
+        {{800, 600, 32}, true},  {{801, 600, 32}, false},  {{801, 600, 24}, false},
         {{1024, 768, 16}, true}, {{1024, 500, 32}, false}, {{640, 480, 32}, true},
     };
     for (const Case& c : cases) {

@@ -33,9 +33,7 @@ constexpr int BANNER_ROW_BYTES = 30;
 constexpr int BANNER_WIDTH = 240;
 constexpr int BANNER_HEIGHT = 35;
 
-bool bannerPixel(int x, int y) {
-    return (HIGHSCORE_BANNER[2 + y * BANNER_ROW_BYTES + x / 8] >> (x % 8)) & 1;
-}
+bool bannerPixel(int x, int y) { return (HIGHSCORE_BANNER[2 + y * BANNER_ROW_BYTES + x / 8] >> (x % 8)) & 1; }
 
 }  // namespace
 

@@ -21,8 +21,8 @@ struct WorkingFolder {
         std::filesystem::current_path(home);
         std::error_code ignored;  // what a test left unreadable must still go
         for (const auto& path : {folder, folder / "stapelo.hsc"})
-            std::filesystem::permissions(path, std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ignored);
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                         ignored);
         std::filesystem::remove_all(folder, ignored);
     }
 };

@@ -48,26 +48,17 @@ constexpr int INVALID = -3;
 constexpr std::array<int, 7> LETTER_SEMITONES = {9, 11, 0, 2, 4, 5, 7};
 
 // A note token as a MIDI number (C4 = 60, A4 = 69), or REST, HOLD or INVALID.
-constexpr int parseNote(std::string_view token)
-{
-    if (token == ".") {
-        return REST;
-    }
-    if (token == "-") {
-        return HOLD;
-    }
-    if (token.size() < 2 || token[0] < 'A' || token[0] > 'G') {
-        return INVALID;
-    }
+constexpr int parseNote(std::string_view token) {
+    if (token == ".") return REST;
+    if (token == "-") return HOLD;
+    if (token.size() < 2 || token[0] < 'A' || token[0] > 'G') return INVALID;
     int semitone = LETTER_SEMITONES[static_cast<std::size_t>(token[0] - 'A')];
     std::size_t i = 1;
     if (token[i] == '#' || token[i] == 'b') {
         semitone += token[i] == '#' ? 1 : -1;
         ++i;
     }
-    if (i + 1 != token.size() || token[i] < '1' || token[i] > '7') {
-        return INVALID;
-    }
+    if (i + 1 != token.size() || token[i] < '1' || token[i] > '7') return INVALID;
     return 12 * (token[i] - '0' + 1) + semitone;
 }
 
@@ -77,11 +68,8 @@ struct Chord {
     bool valid = false;
 };
 
-constexpr Chord parseChord(std::string_view token)
-{
-    if (token.empty() || token[0] < 'A' || token[0] > 'G') {
-        return {};
-    }
+constexpr Chord parseChord(std::string_view token) {
+    if (token.empty() || token[0] < 'A' || token[0] > 'G') { return {}; }
     int root = LETTER_SEMITONES[static_cast<std::size_t>(token[0] - 'A')];
     std::size_t i = 1;
     if (i < token.size() && (token[i] == '#' || token[i] == 'b')) {
@@ -89,54 +77,37 @@ constexpr Chord parseChord(std::string_view token)
         ++i;
     }
     const bool minor = i < token.size() && token[i] == 'm';
-    if (minor) {
-        ++i;
-    }
+    if (minor) ++i;
     return {root % 12, minor, i == token.size()};
 }
 
 // Semitones of a chord-tone token above the chord's root, or REST, HOLD or INVALID.
-constexpr int parseDegree(std::string_view token, bool minor)
-{
+constexpr int parseDegree(std::string_view token, bool minor) {
     const int third = minor ? 3 : 4;
-    if (token == ".") {
-        return REST;
-    }
-    if (token == "-") {
-        return HOLD;
-    }
+    if (token == ".") return REST;
+    if (token == "-") return HOLD;
     constexpr std::array<std::string_view, 7> NAMES = {"1", "3", "5", "8", "10", "12", "15"};
     const std::array<int, 7> offsets = {0, third, 7, 12, 12 + third, 19, 24};
     for (std::size_t i = 0; i < NAMES.size(); ++i) {
-        if (token == NAMES[i]) {
-            return offsets[i];
-        }
+        if (token == NAMES[i]) return offsets[i];
     }
     return INVALID;
 }
 
 // Calls take(token) for every space-separated token of a row.
 template <typename Take>
-constexpr void forEachToken(std::string_view row, Take take)
-{
+constexpr void forEachToken(std::string_view row, Take take) {
     std::size_t pos = 0;
     while (pos < row.size()) {
-        while (pos < row.size() && row[pos] == ' ') {
-            ++pos;
-        }
+        while (pos < row.size() && row[pos] == ' ') ++pos;
         std::size_t end = pos;
-        while (end < row.size() && row[end] != ' ') {
-            ++end;
-        }
-        if (end > pos) {
-            take(row.substr(pos, end - pos));
-        }
+        while (end < row.size() && row[end] != ' ') ++end;
+        if (end > pos) take(row.substr(pos, end - pos));
         pos = end;
     }
 }
 
-constexpr int countTokens(std::string_view row)
-{
+constexpr int countTokens(std::string_view row) {
     int count = 0;
     forEachToken(row, [&count](std::string_view) { ++count; });
     return count;
@@ -146,14 +117,11 @@ constexpr bool isNoteToken(std::string_view token) { return parseNote(token) != 
 constexpr bool isChordToken(std::string_view token) { return parseChord(token).valid; }
 constexpr bool isDegreeToken(std::string_view token) { return parseDegree(token, false) != INVALID; }
 
-constexpr bool allTokens(std::span<const std::string_view> rows, bool (*isToken)(std::string_view))
-{
+constexpr bool allTokens(std::span<const std::string_view> rows, bool (*isToken)(std::string_view)) {
     for (std::string_view row : rows) {
         bool ok = countTokens(row) > 0;
         forEachToken(row, [&ok, isToken](std::string_view token) { ok = ok && isToken(token); });
-        if (!ok) {
-            return false;
-        }
+        if (!ok) return false;
     }
     return true;
 }
@@ -164,13 +132,11 @@ struct DrumBar {
     std::string_view hat;
 };
 
-constexpr bool isDrumRow(std::string_view row)
-{
+constexpr bool isDrumRow(std::string_view row) {
     return row.size() == 16 && row.find_first_not_of(".oxX") == std::string_view::npos;
 }
 
-constexpr bool isDrumBar(const DrumBar& bar)
-{
+constexpr bool isDrumBar(const DrumBar& bar) {
     return isDrumRow(bar.kick) && isDrumRow(bar.snare) && isDrumRow(bar.hat);
 }
 
@@ -183,7 +149,7 @@ struct Style {
     std::string_view bassLine;  // one bar, repeated under every chord row
     std::string_view arpLine;   // one bar, where a section asks for it
     double leadGain;
-    double doubleGain;     // the pluck doubling the tune an octave up
+    double doubleGain;  // the pluck doubling the tune an octave up
     double bassGain;
     double bassBrightness;
     double arpGain;
@@ -191,11 +157,11 @@ struct Style {
     double padGain;
     double kickGain;
     double snareGain;
-    double snareDecay;     // seconds
+    double snareDecay;  // seconds
     double hatGain;
-    double echoBeats;      // echo delay
+    double echoBeats;  // echo delay
     double echoFeedback;
-    double roomGain;       // reverb return
+    double roomGain;  // reverb return
 };
 
 // A stretch of bars sharing the same accompaniment.
@@ -209,34 +175,26 @@ struct Section {
     bool doubled;  // the tune is doubled an octave up
 };
 
-constexpr bool isSong(std::span<const Section> song, const Style& style)
-{
+constexpr bool isSong(std::span<const Section> song, const Style& style) {
     const std::array<std::string_view, 2> lines = {style.bassLine, style.arpLine};
-    if (song.empty() || !allTokens(lines, isDegreeToken)) {
-        return false;
-    }
+    if (song.empty() || !allTokens(lines, isDegreeToken)) return false;
     for (const Section& section : song) {
-        if (section.chords.empty() || !allTokens(section.chords, isChordToken)) {
+        if (section.chords.empty() || !allTokens(section.chords, isChordToken)) return false;
+        if (!section.tune.empty() &&
+            (section.tune.size() != section.chords.size() || !allTokens(section.tune, isNoteToken))) {
             return false;
         }
-        if (!section.tune.empty()
-            && (section.tune.size() != section.chords.size() || !allTokens(section.tune, isNoteToken))) {
-            return false;
-        }
-        if (section.beat == nullptr || section.lastBeat == nullptr || !isDrumBar(*section.beat)
-            || !isDrumBar(*section.lastBeat)) {
+        if (section.beat == nullptr || section.lastBeat == nullptr || !isDrumBar(*section.beat) ||
+            !isDrumBar(*section.lastBeat)) {
             return false;
         }
     }
     return true;
 }
 
-constexpr int countBars(std::span<const Section> song)
-{
+constexpr int countBars(std::span<const Section> song) {
     int bars = 0;
-    for (const Section& section : song) {
-        bars += static_cast<int>(section.chords.size());
-    }
+    for (const Section& section : song) bars += static_cast<int>(section.chords.size());
     return bars;
 }
 
@@ -429,8 +387,7 @@ struct Rng {
 };
 
 // Uniform in [-1, 1).
-double nextNoise(Rng& rng)
-{
+double nextNoise(Rng& rng) {
     rng.state += 0x9E3779B97F4A7C15ULL;
     std::uint64_t z = rng.state;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
@@ -440,10 +397,7 @@ double nextNoise(Rng& rng)
 }
 
 // A little variation in loudness so repeated notes and hits do not sound stamped.
-double humanise(Rng& rng, double velocity, double amount)
-{
-    return velocity * (1.0 + amount * nextNoise(rng));
-}
+double humanise(Rng& rng, double velocity, double amount) { return velocity * (1.0 + amount * nextNoise(rng)); }
 
 // The three buses of a piece: the dry mix, the echo send and the reverb send.
 struct Mix {
@@ -459,53 +413,41 @@ struct Sends {
 
 // Silences the buses at the given length. One mix serves every sound in turn, so its memory is
 // touched only once.
-void clearMix(Mix& mix, std::size_t length)
-{
+void clearMix(Mix& mix, std::size_t length) {
     mix.dry.assign(length, 0.0F);
     mix.echo.assign(length, 0.0F);
     mix.room.assign(length, 0.0F);
 }
 
-void put(Mix& mix, std::size_t index, double value, Sends sends)
-{
-    if (index >= mix.dry.size()) {
-        return;
-    }
+void put(Mix& mix, std::size_t index, double value, Sends sends) {
+    if (index >= mix.dry.size()) return;
     mix.dry[index] += static_cast<float>(value);
     mix.echo[index] += static_cast<float>(value * sends.echo);
     mix.room[index] += static_cast<float>(value * sends.room);
 }
 
-std::size_t toSamples(double seconds)
-{
+std::size_t toSamples(double seconds) {
     return static_cast<std::size_t>(std::llround(std::max(0.0, seconds) * SAMPLE_RATE));
 }
 
-double midiHz(int pitch)
-{
-    return 440.0 * std::exp2((pitch - 69) / 12.0);
-}
+double midiHz(int pitch) { return 440.0 * std::exp2((pitch - 69) / 12.0); }
 
 // Fades the last few milliseconds of a sound to zero, so cutting it off does not click.
-double endTaper(std::size_t index, std::size_t length)
-{
+double endTaper(std::size_t index, std::size_t length) {
     const double fade = 0.006 * SAMPLE_RATE;
     return std::min(1.0, static_cast<double>(length - index) / fade);
 }
 
 // Sine of a phase given in turns (1 = a full circle). A polynomial instead of the library's sine:
 // faster per sample, and the same result whatever the processor.
-double sineTurns(double phase)
-{
+double sineTurns(double phase) {
     double x = phase - std::floor(phase);
     double sign = 1.0;
     if (x >= 0.5) {
         x -= 0.5;
         sign = -1.0;
     }
-    if (x > 0.25) {
-        x = 0.5 - x;
-    }
+    if (x > 0.25) x = 0.5 - x;
     const double y = TWO_PI * x;
     const double y2 = y * y;
     const double series =
@@ -514,14 +456,11 @@ double sineTurns(double phase)
 }
 
 // Per-sample factor of an exponential decay with the given time constant.
-double decayFactor(double seconds)
-{
-    return std::exp(-1.0 / (seconds * SAMPLE_RATE));
-}
+double decayFactor(double seconds) { return std::exp(-1.0 / (seconds * SAMPLE_RATE)); }
 
 struct Envelope {
     double attack;
-    double decay;    // time constant towards the sustain level
+    double decay;  // time constant towards the sustain level
     double sustain;
     double release;  // after the gate, falling to exactly zero
 };
@@ -529,28 +468,23 @@ struct Envelope {
 // An envelope stepped one sample at a time.
 struct EnvelopeRun {
     double sustain;
-    double decay;          // per-sample factor
-    std::size_t attack;    // samples
+    double decay;        // per-sample factor
+    std::size_t attack;  // samples
     std::size_t gate;
     std::size_t release;
     std::size_t index = 0;
-    double above = 1.0;    // share above the sustain level, shrinking after the attack
+    double above = 1.0;  // share above the sustain level, shrinking after the attack
     double gateLevel = 0.0;
 };
 
-EnvelopeRun startEnvelope(const Envelope& envelope, double gate)
-{
+EnvelopeRun startEnvelope(const Envelope& envelope, double gate) {
     return {envelope.sustain, decayFactor(envelope.decay), std::max<std::size_t>(1, toSamples(envelope.attack)),
             toSamples(gate), std::max<std::size_t>(1, toSamples(envelope.release))};
 }
 
-std::size_t envelopeLength(const EnvelopeRun& run)
-{
-    return run.gate + run.release;
-}
+std::size_t envelopeLength(const EnvelopeRun& run) { return run.gate + run.release; }
 
-double nextLevel(EnvelopeRun& run)
-{
+double nextLevel(EnvelopeRun& run) {
     const std::size_t i = run.index++;
     if (i < run.gate) {
         if (i < run.attack) {
@@ -566,8 +500,7 @@ double nextLevel(EnvelopeRun& run)
 }
 
 // Band-limiting correction at the jumps of a saw or square (polyBLEP).
-double polyBlep(double phase, double step)
-{
+double polyBlep(double phase, double step) {
     if (phase < step) {
         const double x = phase / step;
         return x + x - x * x - 1.0;
@@ -579,23 +512,16 @@ double polyBlep(double phase, double step)
     return 0.0;
 }
 
-double sawWave(double phase, double step)
-{
-    return 2.0 * phase - 1.0 - polyBlep(phase, step);
-}
+double sawWave(double phase, double step) { return 2.0 * phase - 1.0 - polyBlep(phase, step); }
 
-double squareWave(double phase, double step)
-{
+double squareWave(double phase, double step) {
     const double half = phase < 0.5 ? phase + 0.5 : phase - 0.5;
     return (phase < 0.5 ? 1.0 : -1.0) + polyBlep(phase, step) - polyBlep(half, step);
 }
 
-void advance(double& phase, double step)
-{
+void advance(double& phase, double step) {
     phase += step;
-    if (phase >= 1.0) {
-        phase -= 1.0;
-    }
+    if (phase >= 1.0) phase -= 1.0;
 }
 
 // Resonant low-pass (state variable). Its cutoff moves at a control rate: sweeps stay smooth and
@@ -608,8 +534,7 @@ struct LowPass {
 
 constexpr std::size_t CONTROL_SAMPLES = 16;
 
-double lowPass(LowPass& filter, std::size_t index, double input, double cutoff)
-{
+double lowPass(LowPass& filter, std::size_t index, double input, double cutoff) {
     if (index % CONTROL_SAMPLES == 0) {
         // g = 2 sin(pi fc / rate); below 7 kHz the angle stays under 0.5, where four terms of the series suffice.
         const double x = PI * std::clamp(cutoff, 20.0, 7000.0) / SAMPLE_RATE;
@@ -630,8 +555,7 @@ struct Note {
 };
 
 // Reed-like lead: saw and square a hair apart, a moving filter, vibrato that sets in late.
-void playReed(Mix& mix, const Note& note, Sends sends)
-{
+void playReed(Mix& mix, const Note& note, Sends sends) {
     EnvelopeRun envelope = startEnvelope({0.015, 0.25, 0.72, 0.09}, note.length);
     const double freq = midiHz(note.pitch);
     const std::size_t first = toSamples(note.start);
@@ -653,8 +577,7 @@ void playReed(Mix& mix, const Note& note, Sends sends)
 }
 
 // Soft bell: two-operator FM whose brightness fades as the note rings.
-void playBell(Mix& mix, const Note& note, Sends sends)
-{
+void playBell(Mix& mix, const Note& note, Sends sends) {
     EnvelopeRun envelope = startEnvelope({0.004, 0.7, 0.25, 0.35}, note.length);
     const double freq = midiHz(note.pitch);
     const std::size_t first = toSamples(note.start);
@@ -674,8 +597,7 @@ void playBell(Mix& mix, const Note& note, Sends sends)
 }
 
 // Plucked string: a square through a filter that closes quickly.
-void playPluck(Mix& mix, const Note& note, double brightness, Sends sends)
-{
+void playPluck(Mix& mix, const Note& note, double brightness, Sends sends) {
     EnvelopeRun envelope = startEnvelope({0.003, 0.16, 0.0, 0.05}, note.length);
     const double freq = midiHz(note.pitch);
     const std::size_t first = toSamples(note.start);
@@ -694,8 +616,7 @@ void playPluck(Mix& mix, const Note& note, double brightness, Sends sends)
 }
 
 // Bass: a sine for weight and a filtered saw for the bite, both with the same envelope.
-void playBass(Mix& mix, const Note& note, double brightness, Sends sends)
-{
+void playBass(Mix& mix, const Note& note, double brightness, Sends sends) {
     EnvelopeRun envelope = startEnvelope({0.006, 0.22, 0.6, 0.06}, note.length);
     const double freq = midiHz(note.pitch);
     const std::size_t first = toSamples(note.start);
@@ -713,8 +634,7 @@ void playBass(Mix& mix, const Note& note, double brightness, Sends sends)
 }
 
 // Pad: a chord of detuned saw pairs, darkened, swelling in and out slowly.
-void playPad(Mix& mix, const Note& root, bool minor, Sends sends)
-{
+void playPad(Mix& mix, const Note& root, bool minor, Sends sends) {
     constexpr std::array<double, 2> DETUNE = {0.9966, 1.0034};
     EnvelopeRun envelope = startEnvelope({0.45, 1.0, 0.85, 0.9}, root.length);
     const std::array<int, 3> pitches = {root.pitch, root.pitch + (minor ? 3 : 4), root.pitch + 7};
@@ -722,9 +642,7 @@ void playPad(Mix& mix, const Note& root, bool minor, Sends sends)
     const std::size_t length = envelopeLength(envelope);
     std::array<double, 6> phases = {0.0, 0.5, 0.17, 0.67, 0.33, 0.83};
     std::array<double, 6> steps{};
-    for (std::size_t k = 0; k < steps.size(); ++k) {
-        steps[k] = midiHz(pitches[k / 2]) * DETUNE[k % 2] / SAMPLE_RATE;
-    }
+    for (std::size_t k = 0; k < steps.size(); ++k) steps[k] = midiHz(pitches[k / 2]) * DETUNE[k % 2] / SAMPLE_RATE;
     const double smoothing = 1.0 - std::exp(-TWO_PI * 1400.0 / SAMPLE_RATE);
     double low1 = 0.0;
     double low2 = 0.0;
@@ -741,8 +659,7 @@ void playPad(Mix& mix, const Note& root, bool minor, Sends sends)
 }
 
 // Kick: a sine falling quickly in pitch, with a touch of noise for the beater.
-void playKick(Mix& mix, Rng& rng, double time, double gain, Sends sends)
-{
+void playKick(Mix& mix, Rng& rng, double time, double gain, Sends sends) {
     const std::size_t first = toSamples(time);
     const std::size_t length = toSamples(0.42);
     const double attack = toSamples(0.0025);
@@ -765,8 +682,7 @@ void playKick(Mix& mix, Rng& rng, double time, double gain, Sends sends)
 }
 
 // Snare: a short tone for the shell and band-passed noise for the wires.
-void playSnare(Mix& mix, Rng& rng, double time, double gain, double decay, Sends sends)
-{
+void playSnare(Mix& mix, Rng& rng, double time, double gain, double decay, Sends sends) {
     const std::size_t first = toSamples(time);
     const std::size_t length = toSamples(std::max(0.12, decay * 5.0));
     const double attack = toSamples(0.0015);
@@ -796,8 +712,7 @@ void playSnare(Mix& mix, Rng& rng, double time, double gain, double decay, Sends
 }
 
 // Closed hi-hat: bright noise, very short.
-void playHat(Mix& mix, Rng& rng, double time, double gain, Sends sends)
-{
+void playHat(Mix& mix, Rng& rng, double time, double gain, Sends sends) {
     const std::size_t first = toSamples(time);
     const std::size_t length = toSamples(0.09);
     const double attack = toSamples(0.001);
@@ -814,8 +729,7 @@ void playHat(Mix& mix, Rng& rng, double time, double gain, Sends sends)
     }
 }
 
-double drumVelocity(char mark)
-{
+double drumVelocity(char mark) {
     switch (mark) {
     case 'o': return 0.55;
     case 'x': return 0.8;
@@ -824,8 +738,7 @@ double drumVelocity(char mark)
     }
 }
 
-void playDrumBar(Mix& mix, Rng& rng, const Style& style, const DrumBar& bar, double start, double barSeconds)
-{
+void playDrumBar(Mix& mix, Rng& rng, const Style& style, const DrumBar& bar, double start, double barSeconds) {
     constexpr Sends KICK_SENDS = {0.0, 0.05};
     constexpr Sends SNARE_SENDS = {0.0, 0.25};
     constexpr Sends HAT_SENDS = {0.0, 0.08};
@@ -849,14 +762,10 @@ struct Ring {
     std::size_t position = 0;
 };
 
-Ring makeRing(std::size_t size)
-{
-    return {std::vector<float>(std::max<std::size_t>(1, size), 0.0F)};
-}
+Ring makeRing(std::size_t size) { return {std::vector<float>(std::max<std::size_t>(1, size), 0.0F)}; }
 
 // Returns the value written `size` samples ago and stores the new one in its place.
-float exchange(Ring& ring, float value)
-{
+float exchange(Ring& ring, float value) {
     const float old = ring.values[ring.position];
     ring.values[ring.position] = value;
     ring.position = ring.position + 1 == ring.values.size() ? 0 : ring.position + 1;
@@ -864,8 +773,7 @@ float exchange(Ring& ring, float value)
 }
 
 // Feedback echo on the echo bus, darker with every repeat, returned to the dry mix and the room.
-void applyEcho(Mix& mix, double delaySeconds, double feedback)
-{
+void applyEcho(Mix& mix, double delaySeconds, double feedback) {
     const double smoothing = 1.0 - std::exp(-TWO_PI * 3000.0 / SAMPLE_RATE);
     Ring ring = makeRing(toSamples(delaySeconds));
     double state = 0.0;  // the filtered echo, fed back into the line
@@ -878,21 +786,16 @@ void applyEcho(Mix& mix, double delaySeconds, double feedback)
 }
 
 // Small room: parallel damped combs, then two all-passes (Schroeder).
-void applyRoom(Mix& mix, double gain)
-{
+void applyRoom(Mix& mix, double gain) {
     constexpr std::array<std::size_t, 6> COMBS = {1557, 1617, 1491, 1422, 1277, 1356};
     constexpr std::array<std::size_t, 2> ALLPASSES = {556, 441};
     constexpr double FEEDBACK = 0.80;
     constexpr double DAMPING = 0.3;
     std::array<Ring, COMBS.size()> combs;
     std::array<double, COMBS.size()> damped{};
-    for (std::size_t k = 0; k < COMBS.size(); ++k) {
-        combs[k] = makeRing(COMBS[k]);
-    }
+    for (std::size_t k = 0; k < COMBS.size(); ++k) combs[k] = makeRing(COMBS[k]);
     std::array<Ring, ALLPASSES.size()> allpasses;
-    for (std::size_t k = 0; k < ALLPASSES.size(); ++k) {
-        allpasses[k] = makeRing(ALLPASSES[k]);
-    }
+    for (std::size_t k = 0; k < ALLPASSES.size(); ++k) allpasses[k] = makeRing(ALLPASSES[k]);
     const double scale = gain / static_cast<double>(COMBS.size());
     for (std::size_t i = 0; i < mix.dry.size(); ++i) {
         double wet = 0.0;
@@ -917,8 +820,7 @@ struct TimedChord {
     double length;
 };
 
-std::vector<TimedChord> readChordRow(std::string_view row, double start, double barSeconds)
-{
+std::vector<TimedChord> readChordRow(std::string_view row, double start, double barSeconds) {
     const double length = barSeconds / countTokens(row);
     std::vector<TimedChord> chords;
     forEachToken(row, [&](std::string_view token) {
@@ -928,26 +830,19 @@ std::vector<TimedChord> readChordRow(std::string_view row, double start, double 
 }
 
 // The chord sounding at a time within its bar.
-const Chord& chordAt(const std::vector<TimedChord>& chords, double time)
-{
+const Chord& chordAt(const std::vector<TimedChord>& chords, double time) {
     for (const TimedChord& timed : chords) {
-        if (time < timed.start + timed.length - 1e-9) {
-            return timed.chord;
-        }
+        if (time < timed.start + timed.length - 1e-9) return timed.chord;
     }
     return chords.back().chord;
 }
 
 // Lowest register of a chord part: the root falls in [lowest, lowest + 11].
-int rootPitch(const Chord& chord, int lowest)
-{
-    return lowest + ((chord.root - lowest) % 12 + 12) % 12;
-}
+int rootPitch(const Chord& chord, int lowest) { return lowest + ((chord.root - lowest) % 12 + 12) % 12; }
 
 // Notes of a chord line over one bar; nothing sounds past `cut` (the end of the piece).
-std::vector<Note> readChordLine(std::string_view line, const std::vector<TimedChord>& chords, int lowest,
-                                double start, double barSeconds, double cut)
-{
+std::vector<Note> readChordLine(std::string_view line, const std::vector<TimedChord>& chords, int lowest, double start,
+                                double barSeconds, double cut) {
     const double step = barSeconds / countTokens(line);
     std::vector<Note> notes;
     bool open = false;
@@ -959,23 +854,18 @@ std::vector<Note> readChordLine(std::string_view line, const std::vector<TimedCh
         if (time >= cut - 1e-9 || degree == REST) {
             open = false;
         } else if (degree == HOLD) {
-            if (open) {
-                notes.back().length += step;
-            }
+            if (open) notes.back().length += step;
         } else {
             notes.push_back({time, step, rootPitch(chord, lowest) + degree, 1.0});
             open = true;
         }
     });
-    for (Note& note : notes) {
-        note.length = std::min(note.length, cut - note.start);
-    }
+    for (Note& note : notes) note.length = std::min(note.length, cut - note.start);
     return notes;
 }
 
 // Appends a tune row's notes; a hold at the start of the row lengthens the last note of the row before.
-void readTuneRow(std::vector<Note>& notes, bool& open, std::string_view row, double start, double barSeconds)
-{
+void readTuneRow(std::vector<Note>& notes, bool& open, std::string_view row, double start, double barSeconds) {
     const double step = barSeconds / countTokens(row);
     int index = 0;
     forEachToken(row, [&](std::string_view token) {
@@ -984,9 +874,7 @@ void readTuneRow(std::vector<Note>& notes, bool& open, std::string_view row, dou
         if (pitch == REST) {
             open = false;
         } else if (pitch == HOLD) {
-            if (open) {
-                notes.back().length += step;
-            }
+            if (open) notes.back().length += step;
         } else {
             notes.push_back({time, step, pitch, 1.0});
             open = true;
@@ -996,8 +884,7 @@ void readTuneRow(std::vector<Note>& notes, bool& open, std::string_view row, dou
 
 // Accompaniment of one bar: bass, arpeggio and pad follow its chord row.
 void playChordBar(Mix& mix, Rng& rng, const Style& style, const Section& section, std::string_view chordRow,
-                  double start, double barSeconds, double cut)
-{
+                  double start, double barSeconds, double cut) {
     constexpr Sends BASS_SENDS = {0.0, 0.04};
     constexpr Sends ARP_SENDS = {0.35, 0.3};
     constexpr Sends PAD_SENDS = {0.0, 0.5};
@@ -1024,9 +911,7 @@ void playChordBar(Mix& mix, Rng& rng, const Style& style, const Section& section
     }
 }
 
-void playTune(Mix& mix, Rng& rng, const Style& style, const std::vector<Note>& tune,
-              const std::vector<bool>& doubled)
-{
+void playTune(Mix& mix, Rng& rng, const Style& style, const std::vector<Note>& tune, const std::vector<bool>& doubled) {
     constexpr Sends LEAD_SENDS = {0.28, 0.22};
     constexpr Sends DOUBLE_SENDS = {0.4, 0.3};
     for (std::size_t i = 0; i < tune.size(); ++i) {
@@ -1048,8 +933,7 @@ void playTune(Mix& mix, Rng& rng, const Style& style, const std::vector<Note>& t
 
 // Renders a whole piece into the mix and returns it. What rings past its end is folded onto its
 // start, so the piece loops without a seam; the last bar is thinned out so that little is left to fold.
-std::span<float> renderSong(Mix& mix, std::span<const Section> song, const Style& style, std::uint64_t seed)
-{
+std::span<float> renderSong(Mix& mix, std::span<const Section> song, const Style& style, std::uint64_t seed) {
     Rng rng{seed};
     const double barSeconds = 240.0 / style.beatsPerMinute;
     const int bars = countBars(song);
@@ -1077,20 +961,15 @@ std::span<float> renderSong(Mix& mix, std::span<const Section> song, const Style
     playTune(mix, rng, style, tune, doubled);
     applyEcho(mix, style.echoBeats * 60.0 / style.beatsPerMinute, style.echoFeedback);
     applyRoom(mix, style.roomGain);
-    for (std::size_t i = loopLength; i < mix.dry.size(); ++i) {
-        mix.dry[(i - loopLength) % loopLength] += mix.dry[i];
-    }
+    for (std::size_t i = loopLength; i < mix.dry.size(); ++i) mix.dry[(i - loopLength) % loopLength] += mix.dry[i];
     return {mix.dry.data(), loopLength};
 }
 
 // Removes any offset, fades both ends to exactly zero over a few milliseconds, and scales the
 // peak to PEAK_LEVEL.
-std::vector<std::int16_t> finish(std::span<float> samples, double fadeInSeconds, double fadeOutSeconds)
-{
+std::vector<std::int16_t> finish(std::span<float> samples, double fadeInSeconds, double fadeOutSeconds) {
     double sum = 0.0;
-    for (float sample : samples) {
-        sum += sample;
-    }
+    for (float sample : samples) sum += sample;
     const double mean = sum / static_cast<double>(samples.size());
     const std::size_t fadeIn = std::max<std::size_t>(1, toSamples(fadeInSeconds));
     const std::size_t fadeOut = std::max<std::size_t>(1, toSamples(fadeOutSeconds));
@@ -1098,9 +977,7 @@ std::vector<std::int16_t> finish(std::span<float> samples, double fadeInSeconds,
     double peak = 0.0;
     for (std::size_t i = 0; i < length; ++i) {
         double gain = 1.0;
-        if (i < fadeIn) {
-            gain = std::pow(sineTurns(0.25 * static_cast<double>(i) / static_cast<double>(fadeIn)), 2);
-        }
+        if (i < fadeIn) gain = std::pow(sineTurns(0.25 * static_cast<double>(i) / static_cast<double>(fadeIn)), 2);
         if (length - 1 - i < fadeOut) {
             gain *= std::pow(sineTurns(0.25 * static_cast<double>(length - 1 - i) / static_cast<double>(fadeOut)), 2);
         }
@@ -1122,8 +999,7 @@ std::vector<std::int16_t> finish(std::span<float> samples, double fadeInSeconds,
 constexpr Sends NO_SENDS = {0.0, 0.0};
 
 // A piece lands: a low, dull knock.
-std::span<float> renderLanding(Mix& mix)
-{
+std::span<float> renderLanding(Mix& mix) {
     Rng rng{0x51A7'0001};
     const std::size_t length = toSamples(0.16);
     const double attack = toSamples(0.0015);
@@ -1142,17 +1018,14 @@ std::span<float> renderLanding(Mix& mix)
         muffled += smoothing * (nextNoise(rng) - muffled);
         dull += smoothing * (muffled - dull);
         const double value = levels[1] * sineTurns(phase) + levels[2] * sineTurns(knockPhase) + levels[3] * dull;
-        for (std::size_t k = 0; k < levels.size(); ++k) {
-            levels[k] *= falls[k];
-        }
+        for (std::size_t k = 0; k < levels.size(); ++k) levels[k] *= falls[k];
         put(mix, i, std::min(1.0, static_cast<double>(i) / attack) * value, NO_SENDS);
     }
     return mix.dry;
 }
 
 // A row is cleared: a quick rising arpeggio of bells with a shimmer above it.
-std::span<float> renderRowClear(Mix& mix)
-{
+std::span<float> renderRowClear(Mix& mix) {
     Rng rng{0x51A7'0002};
     const std::size_t length = toSamples(0.52);
     const double attack = toSamples(0.05);
@@ -1178,8 +1051,7 @@ std::span<float> renderRowClear(Mix& mix)
 }
 
 // A piece turns: a short, light tick.
-std::span<float> renderTurnClick(Mix& mix)
-{
+std::span<float> renderTurnClick(Mix& mix) {
     Rng rng{0x51A7'0003};
     const std::size_t length = toSamples(0.045);
     const double attack = toSamples(0.0005);
@@ -1194,12 +1066,10 @@ std::span<float> renderTurnClick(Mix& mix)
         phase += (1500.0 + levels[0]) / SAMPLE_RATE;
         bodyPhase += 620.0 / SAMPLE_RATE;
         const double noise = nextNoise(rng);
-        const double value = levels[1] * sineTurns(phase) + levels[2] * sineTurns(bodyPhase)
-                             + levels[3] * (noise - previous);
+        const double value =
+            levels[1] * sineTurns(phase) + levels[2] * sineTurns(bodyPhase) + levels[3] * (noise - previous);
         previous = noise;
-        for (std::size_t k = 0; k < levels.size(); ++k) {
-            levels[k] *= falls[k];
-        }
+        for (std::size_t k = 0; k < levels.size(); ++k) levels[k] *= falls[k];
         put(mix, i, std::min(1.0, static_cast<double>(i) / attack) * value, NO_SENDS);
     }
     return mix.dry;
@@ -1225,14 +1095,9 @@ constexpr Encoding MUSIC_ENCODING = {SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0.5};
 constexpr Encoding EFFECT_ENCODING = {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0.0};
 
 // --format=wav, --format=flac or --format=vorbis:QUALITY.
-std::optional<Encoding> parseEncoding(std::string_view name)
-{
-    if (name == "wav") {
-        return Encoding{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.0};
-    }
-    if (name == "flac") {
-        return EFFECT_ENCODING;
-    }
+std::optional<Encoding> parseEncoding(std::string_view name) {
+    if (name == "wav") { return Encoding{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.0}; }
+    if (name == "flac") return EFFECT_ENCODING;
     constexpr std::string_view VORBIS = "vorbis:";
     if (name.starts_with(VORBIS)) {
         const std::string quality(name.substr(VORBIS.size()));
@@ -1245,28 +1110,22 @@ std::optional<Encoding> parseEncoding(std::string_view name)
     return std::nullopt;
 }
 
-bool isVorbis(Encoding encoding)
-{
-    return (encoding.format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS;
-}
+bool isVorbis(Encoding encoding) { return (encoding.format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS; }
 
 // Frames handed to libsndfile at once: libvorbis copies what one call gives it onto the stack, and
 // a whole piece in one call overflows it.
 constexpr std::size_t WRITE_FRAMES = 4096;
 
-bool encode(const std::filesystem::path& path, const std::vector<std::int16_t>& samples, Encoding encoding)
-{
+bool encode(const std::filesystem::path& path, const std::vector<std::int16_t>& samples, Encoding encoding) {
     SF_INFO info{};
     info.samplerate = SAMPLE_RATE;
     info.channels = 1;
     info.format = encoding.format;
     SNDFILE* file = sf_open(path.string().c_str(), SFM_WRITE, &info);
-    if (file == nullptr) {
-        return false;
-    }
+    if (file == nullptr) return false;
     double quality = encoding.quality;
-    bool written = !isVorbis(encoding)
-                   || sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality) == SF_TRUE;
+    bool written =
+        !isVorbis(encoding) || sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality) == SF_TRUE;
     for (std::size_t at = 0; written && at < samples.size(); at += WRITE_FRAMES) {
         const auto count = static_cast<sf_count_t>(std::min(WRITE_FRAMES, samples.size() - at));
         written = sf_writef_short(file, samples.data() + at, count) == count;
@@ -1276,52 +1135,39 @@ bool encode(const std::filesystem::path& path, const std::vector<std::int16_t>& 
 
 // Ogg's page checksum: CRC-32 with the polynomial 0x04C11DB7, most significant bit first, no
 // inversion, over the page with its checksum field zeroed.
-std::uint32_t oggChecksum(std::string_view page)
-{
+std::uint32_t oggChecksum(std::string_view page) {
     std::uint32_t crc = 0;
     for (char byte : page) {
         crc ^= static_cast<std::uint32_t>(static_cast<unsigned char>(byte)) << 24;
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc & 0x8000'0000U) != 0 ? (crc << 1) ^ 0x04C1'1DB7U : crc << 1;
-        }
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000'0000U) != 0 ? (crc << 1) ^ 0x04C1'1DB7U : crc << 1;
     }
     return crc;
 }
 
-void putLittleEndian(std::string& bytes, std::size_t at, std::uint32_t value)
-{
-    for (std::size_t i = 0; i < 4; ++i) {
-        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFFU);
-    }
+void putLittleEndian(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFFU);
 }
 
 // libsndfile numbers each Ogg stream it writes from the clock. One fixed serial number on every
 // page, each checksum made again, keeps the bytes the same from build to build.
-bool fixOggSerial(const std::filesystem::path& path)
-{
+bool fixOggSerial(const std::filesystem::path& path) {
     constexpr std::uint32_t SERIAL = 0x5A7E'50D0;
     constexpr std::size_t HEADER = 27;  // up to the segment table
     std::string bytes;
     {
         std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            return false;
-        }
+        if (!in) return false;
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     std::size_t page = 0;
     while (page < bytes.size()) {
-        if (bytes.size() - page < HEADER || bytes.compare(page, 4, "OggS") != 0) {
-            return false;
-        }
+        if (bytes.size() - page < HEADER || bytes.compare(page, 4, "OggS") != 0) return false;
         const std::size_t segments = static_cast<unsigned char>(bytes[page + 26]);
         std::size_t length = HEADER + segments;
         for (std::size_t i = 0; i < segments && page + HEADER + i < bytes.size(); ++i) {
             length += static_cast<unsigned char>(bytes[page + HEADER + i]);
         }
-        if (bytes.size() - page < length) {
-            return false;
-        }
+        if (bytes.size() - page < length) return false;
         putLittleEndian(bytes, page + 14, SERIAL);
         putLittleEndian(bytes, page + 22, 0);
         putLittleEndian(bytes, page + 22, oggChecksum(std::string_view(bytes).substr(page, length)));
@@ -1335,23 +1181,18 @@ bool fixOggSerial(const std::filesystem::path& path)
 // The file as the game will read it: exactly the composed frames, so that the music loops without
 // a gap, and no sample wrapped round by a decoder overshooting full scale (libsndfile does not clip
 // Vorbis's output).
-bool readsBack(const std::filesystem::path& path, const std::vector<std::int16_t>& samples)
-{
+bool readsBack(const std::filesystem::path& path, const std::vector<std::int16_t>& samples) {
     constexpr int MOST_DEVIATION = 16384;  // Vorbis's own error on these sounds stays under 4000
     SF_INFO info{};
     SNDFILE* file = sf_open(path.string().c_str(), SFM_READ, &info);
-    if (file == nullptr) {
-        return false;
-    }
-    bool same = info.channels == 1 && info.samplerate == SAMPLE_RATE
-                && info.frames == static_cast<sf_count_t>(samples.size());
+    if (file == nullptr) return false;
+    bool same =
+        info.channels == 1 && info.samplerate == SAMPLE_RATE && info.frames == static_cast<sf_count_t>(samples.size());
     std::vector<short> block(WRITE_FRAMES);
     std::size_t at = 0;
     while (same) {
         const sf_count_t got = sf_readf_short(file, block.data(), static_cast<sf_count_t>(block.size()));
-        if (got <= 0) {
-            break;
-        }
+        if (got <= 0) break;
         for (sf_count_t i = 0; same && i < got; ++i, ++at) {
             same = at < samples.size() && std::abs(block[static_cast<std::size_t>(i)] - samples[at]) < MOST_DEVIATION;
         }
@@ -1362,36 +1203,29 @@ bool readsBack(const std::filesystem::path& path, const std::vector<std::int16_t
 
 // Written to a temporary file that is renamed into place at the end, so an interrupted build never
 // leaves a cut-off file that the next build would take as done.
-bool writeFile(const std::filesystem::path& path, const std::vector<std::int16_t>& samples, Encoding encoding)
-{
+bool writeFile(const std::filesystem::path& path, const std::vector<std::int16_t>& samples, Encoding encoding) {
     std::filesystem::path temporary = path;
     temporary += ".part";
     std::error_code error;
-    if (encode(temporary, samples, encoding) && (!isVorbis(encoding) || fixOggSerial(temporary))
-        && readsBack(temporary, samples)) {
+    if (encode(temporary, samples, encoding) && (!isVorbis(encoding) || fixOggSerial(temporary)) &&
+        readsBack(temporary, samples)) {
         std::filesystem::rename(temporary, path, error);
-        if (!error) {
-            return true;
-        }
+        if (!error) return true;
     }
     std::filesystem::remove(temporary, error);
     return false;
 }
 
-bool writeSound(const std::filesystem::path& path, std::span<float> sound, double fadeInSeconds,
-                double fadeOutSeconds, Encoding encoding)
-{
-    if (writeFile(path, finish(sound, fadeInSeconds, fadeOutSeconds), encoding)) {
-        return true;
-    }
+bool writeSound(const std::filesystem::path& path, std::span<float> sound, double fadeInSeconds, double fadeOutSeconds,
+                Encoding encoding) {
+    if (writeFile(path, finish(sound, fadeInSeconds, fadeOutSeconds), encoding)) return true;
     std::fprintf(stderr, "compose_sounds: cannot write %s\n", path.string().c_str());
     return false;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::optional<Encoding> music = MUSIC_ENCODING;
     std::optional<Encoding> effects = EFFECT_ENCODING;
     constexpr std::string_view FORMAT_OPTION = "--format=";
@@ -1411,11 +1245,10 @@ int main(int argc, char** argv)
     }
     Mix mix;  // shared by all five; the game music, the longest, comes first so it grows only once
     const bool written =
-        writeSound(folder / "game.snd", renderSong(mix, GAME_SONG, GAME_STYLE, 0x5A7E'10A2), 0.004, 0.012, *music)
-        && writeSound(folder / "main.snd", renderSong(mix, TITLE_SONG, TITLE_STYLE, 0x5A7E'10A1), 0.004, 0.012,
-                      *music)
-        && writeSound(folder / "snd0.snd", renderLanding(mix), 0.0005, 0.02, *effects)
-        && writeSound(folder / "snd1.snd", renderRowClear(mix), 0.0005, 0.06, *effects)
-        && writeSound(folder / "snd2.snd", renderTurnClick(mix), 0.0003, 0.008, *effects);
+        writeSound(folder / "game.snd", renderSong(mix, GAME_SONG, GAME_STYLE, 0x5A7E'10A2), 0.004, 0.012, *music) &&
+        writeSound(folder / "main.snd", renderSong(mix, TITLE_SONG, TITLE_STYLE, 0x5A7E'10A1), 0.004, 0.012, *music) &&
+        writeSound(folder / "snd0.snd", renderLanding(mix), 0.0005, 0.02, *effects) &&
+        writeSound(folder / "snd1.snd", renderRowClear(mix), 0.0005, 0.06, *effects) &&
+        writeSound(folder / "snd2.snd", renderTurnClick(mix), 0.0003, 0.008, *effects);
     return written ? 0 : 1;
 }

@@ -36,12 +36,12 @@ using Clock = std::chrono::steady_clock;
 struct Options {
     int games = 200;
     std::uint64_t seed = 1;
-    int pieces = 150;           // a steered game stops steering after about this many landings
-    double gameMinutes = 30;    // ... or after this much virtual time
-    double randomShare = 0.2;   // share of games played by random keys
-    double titleHours = 1.0;    // how long the first title visit waits before Space
-    int mixRate = 4000;         // Hz the sound is mixed at as virtual time passes; 0 mixes nothing
-    int progressEvery = 0;      // games between progress lines; 0 for none
+    int pieces = 150;          // a steered game stops steering after about this many landings
+    double gameMinutes = 30;   // ... or after this much virtual time
+    double randomShare = 0.2;  // share of games played by random keys
+    double titleHours = 1.0;   // how long the first title visit waits before Space
+    int mixRate = 4000;        // Hz the sound is mixed at as virtual time passes; 0 mixes nothing
+    int progressEvery = 0;     // games between progress lines; 0 for none
 };
 
 // The well as the robot sees it: rows top to bottom, columns left to right, colour indices.
@@ -79,7 +79,7 @@ struct Totals {
     int highestLevel = 1;
     double titleSeconds = 0, gameSeconds = 0, afterSeconds = 0;
     long long passes = 0;
-    double codeSeconds = 0;                  // real time spent in the game's code between two pauses
+    double codeSeconds = 0;  // real time spent in the game's code between two pauses
     Clock::duration longestPass{};
     std::string longestPassWhere;
     std::array<long long, 6> passesBelow{};  // under 1 us, 10 us, 100 us, 1 ms, 10 ms, and longer
@@ -407,8 +407,9 @@ void checkLanding(const Game& game) {
     for (int r = 0; r < BOARD_ROWS; ++r)
         for (int c = 0; c < BOARD_COLUMNS; ++c)
             if (cells[r][c] < 0 || cells[r][c] > 5) fail("board cell (%d, %d) holds %d", c, r, cells[r][c]);
-    if (cells != after.cells) fail("the board after a landing at (%d, %d) is not the stamped board less its full rows",
-                                   before.position.x, before.position.y);
+    if (cells != after.cells)
+        fail("the board after a landing at (%d, %d) is not the stamped board less its full rows", before.position.x,
+             before.position.y);
     ++robot.gameLandings;
     robot.gameRows += after.rows;
     const std::int64_t expected = POINTS_PER_PIECE * robot.gameLandings + POINTS_PER_ROW * robot.gameRows;
@@ -417,8 +418,8 @@ void checkLanding(const Game& game) {
              robot.gameRows, static_cast<long long>(expected));
     if (game.state.level != after.level || game.state.level != levelForPoints(game.state.points))
         fail("level %d at %d points, %d expected", game.state.level, game.state.points, after.level);
-    if (game.gameOver != after.top) fail("game over is %d after a landing with its box at row %d", game.gameOver,
-                                         before.position.y);
+    if (game.gameOver != after.top)
+        fail("game over is %d after a landing with its box at row %d", game.gameOver, before.position.y);
     // Keys of the landing's own pass may already have turned the new piece.
     if (!sameUpToTurns(readBox(game.current), before.next)) fail("the next piece did not become the current one");
     if (!validNewPiece(readBox(game.next))) fail("the new next piece is not a turned piece of the table");
@@ -486,7 +487,8 @@ void checkHighscoreFile() {
     if (bytes->size() != HIGHSCORE_FILE_SIZE) fail("\"%s\" holds %zu bytes", HIGHSCORE_FILE, bytes->size());
     if (*bytes != encode(*robot.table)) fail("\"%s\" is not the table of the game's inserts", HIGHSCORE_FILE);
     for (int place = 2; place <= HIGHSCORE_PLACES; ++place)
-        if ((*robot.table)[place - 1].points > (*robot.table)[place - 2].points) fail("place %d beats place %d", place, place - 1);
+        if ((*robot.table)[place - 1].points > (*robot.table)[place - 2].points)
+            fail("place %d beats place %d", place, place - 1);
 }
 
 // ---- The screens ----
@@ -495,8 +497,8 @@ void checkHighscoreFile() {
 // panel), and now and then M.
 void planTitleVisit() {
     const bool first = robot.totals.games == 0;
-    const double wait = first ? 3600 * robot.options.titleHours
-                              : (robot.totals.games % 8 == 0 ? uniform(31, 70) : uniform(0.01, 3));
+    const double wait =
+        first ? 3600 * robot.options.titleHours : (robot.totals.games % 8 == 0 ? uniform(31, 70) : uniform(0.01, 3));
     const double now = timerSeconds();
     for (int i = below(3); i > 0; --i) tap(KEY_M, now + uniform(0, wait));
     headlessPressKey(now + wait, KEY_SPACE);
@@ -520,8 +522,8 @@ void startGameWatch(const Game& game) {
     for (const auto& row : cells)
         for (int v : row)
             if (v != 0) fail("a new game's well is not empty");
-    if (game.state.points != 0 || game.state.level != 1) fail("a new game starts at %d points, level %d",
-                                                              game.state.points, game.state.level);
+    if (game.state.points != 0 || game.state.level != 1)
+        fail("a new game starts at %d points, level %d", game.state.points, game.state.level);
 }
 
 void endGameWatch() {
@@ -535,7 +537,8 @@ void endGameWatch() {
     const Totals& t = robot.totals;
     robot.totals.landings += robot.gameLandings;
     robot.totals.rows += robot.gameRows;
-    robot.finalPoints = static_cast<std::int32_t>(POINTS_PER_PIECE * robot.gameLandings + POINTS_PER_ROW * robot.gameRows);
+    robot.finalPoints =
+        static_cast<std::int32_t>(POINTS_PER_PIECE * robot.gameLandings + POINTS_PER_ROW * robot.gameRows);
     robot.totals.points += robot.finalPoints;
     if (robot.style == Style::Steered) {
         ++robot.totals.steeredGames;
@@ -594,8 +597,10 @@ void watchGame(const Game& game) {
     if (robot.landing) checkLanding(game);
     if (game.gameOver) return;
     expectLiveImages(GAME_IMAGES, "game");
-    if (robot.style == Style::Steered) steer(game);
-    else playRandomKeys(game);
+    if (robot.style == Style::Steered)
+        steer(game);
+    else
+        playRandomKeys(game);
 }
 
 // The real time the program's code took since the last pause, filed under the screens it ran on.
@@ -655,8 +660,8 @@ void afterVisit() {
     robot.stage = "title screen again";
     if (robot.phase == Phase::Title || robot.phase == Phase::Game) fail("the visit returned without a whole game");
     robot.totals.afterSeconds += timerSeconds() - robot.gameStart;
-    if (robot.expectEntry && robot.phase != Phase::Entry) fail("%d points earn a place but no name was asked for",
-                                                               robot.finalPoints);
+    if (robot.expectEntry && robot.phase != Phase::Entry)
+        fail("%d points earn a place but no name was asked for", robot.finalPoints);
     expectLiveImages(0, "return from the visit");
     if (robot.expectEntry) {
         HighscoreTable table = robot.table.value_or(defaults());
@@ -719,7 +724,8 @@ void writeSound(const char* name, int rate, int channels, int format, double sec
     std::vector<short> samples(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
     for (int i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
-            samples[static_cast<std::size_t>(i * channels + c)] = static_cast<short>(((i * static_cast<int>(pitch)) % 200 - 100) * 60);
+            samples[static_cast<std::size_t>(i * channels + c)] =
+                static_cast<short>(((i * static_cast<int>(pitch)) % 200 - 100) * 60);
     sf_writef_short(file, samples.data(), frames);
     sf_close(file);
 }
@@ -748,15 +754,24 @@ Options parse(int argc, char** argv) {
         const std::string flag = argv[i];
         if (i + 1 >= argc) usage(argv[0]);
         const char* value = argv[++i];
-        if (flag == "--games") o.games = std::atoi(value);
-        else if (flag == "--seed") o.seed = std::strtoull(value, nullptr, 10);
-        else if (flag == "--pieces") o.pieces = std::atoi(value);
-        else if (flag == "--game-minutes") o.gameMinutes = std::atof(value);
-        else if (flag == "--random-share") o.randomShare = std::atof(value);
-        else if (flag == "--title-hours") o.titleHours = std::atof(value);
-        else if (flag == "--mix-rate") o.mixRate = std::atoi(value);
-        else if (flag == "--progress") o.progressEvery = std::atoi(value);
-        else usage(argv[0]);
+        if (flag == "--games")
+            o.games = std::atoi(value);
+        else if (flag == "--seed")
+            o.seed = std::strtoull(value, nullptr, 10);
+        else if (flag == "--pieces")
+            o.pieces = std::atoi(value);
+        else if (flag == "--game-minutes")
+            o.gameMinutes = std::atof(value);
+        else if (flag == "--random-share")
+            o.randomShare = std::atof(value);
+        else if (flag == "--title-hours")
+            o.titleHours = std::atof(value);
+        else if (flag == "--mix-rate")
+            o.mixRate = std::atoi(value);
+        else if (flag == "--progress")
+            o.progressEvery = std::atoi(value);
+        else
+            usage(argv[0]);
     }
     if (o.games < 0 || o.pieces < 0 || o.mixRate < 0 || o.titleHours < 0) usage(argv[0]);
     return o;
@@ -775,10 +790,10 @@ void report(double realSeconds) {
                 t.mostRows, t.longestGame);
     std::printf("robot: %.2f virtual hours: %.2f on the title screen, %.2f in games, %.2f after them\n", hours,
                 t.titleSeconds / 3600, t.gameSeconds / 3600, t.afterSeconds / 3600);
-    std::printf("robot: %lld passes, %.3f s real in the game's code, mean %.2f us, longest %.3f ms (%s); %.1f s real in all\n",
-                t.passes, t.codeSeconds, t.passes ? 1e6 * t.codeSeconds / static_cast<double>(t.passes) : 0.0,
-                std::chrono::duration<double, std::milli>(t.longestPass).count(), t.longestPassWhere.c_str(),
-                realSeconds);
+    std::printf(
+        "robot: %lld passes, %.3f s real in the game's code, mean %.2f us, longest %.3f ms (%s); %.1f s real in all\n",
+        t.passes, t.codeSeconds, t.passes ? 1e6 * t.codeSeconds / static_cast<double>(t.passes) : 0.0,
+        std::chrono::duration<double, std::milli>(t.longestPass).count(), t.longestPassWhere.c_str(), realSeconds);
     std::printf("robot: passes under 1 us %lld, 10 us %lld, 100 us %lld, 1 ms %lld, 10 ms %lld, longer %lld\n",
                 t.passesBelow[0], t.passesBelow[1], t.passesBelow[2], t.passesBelow[3], t.passesBelow[4],
                 t.passesBelow[5]);

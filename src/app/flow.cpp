@@ -13,7 +13,6 @@ MenuChoice runVisit() {
 }
 
 void runProgram() {
-    while (runVisit() == MenuChoice::Play) {
-    }
+    while (runVisit() == MenuChoice::Play) {}
     FSOUND_Close();
 }

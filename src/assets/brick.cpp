@@ -13,9 +13,12 @@ void drawBrick(Image* target, int x, int y, int colourIndex) {
     for (int j = 0; j < CELL_SIZE; ++j)
         for (int i = 0; i < CELL_SIZE; ++i) {
             Colour value;
-            if (i == CELL_SIZE - 1 || j == CELL_SIZE - 1) value = shade.shadow;
-            else if (i == 0 || j == 0) value = shade.highlight;
-            else value = shade.highlight - static_cast<Colour>(std::abs(19 - i - j)) * shade.step;
+            if (i == CELL_SIZE - 1 || j == CELL_SIZE - 1)
+                value = shade.shadow;
+            else if (i == 0 || j == 0)
+                value = shade.highlight;
+            else
+                value = shade.highlight - static_cast<Colour>(std::abs(19 - i - j)) * shade.step;
             pixels[j * CELL_SIZE + i] = value;
         }
     blit(target, x, y, &brick, BlitMode::Copy);

@@ -4,7 +4,7 @@
 #include "assets/font_glyphs.h"
 
 namespace {
-constexpr int HEADER_WIDTHS = 3;   // header byte of the first code's width
+constexpr int HEADER_WIDTHS = 3;  // header byte of the first code's width
 constexpr Colour INK = WHITE;
 
 unsigned char* headerBytes(Image* font) { return reinterpret_cast<unsigned char*>(font->pixels); }

@@ -1,6 +1,8 @@
 // The game font's 224 glyphs (Windows-1252 codes 32 to 255) drawn as pictures, and FONT_GLYPHS,
 // the table buildGameFont reads. Each glyph is 16 rows of '#' (ink) and '.', as wide as its advance:
 // baseline row 11, capitals, digits and ascenders from row 4, x-height from row 7, descenders to row 14.
+// Pictures laid out by hand: the formatter keeps out.
+// clang-format off
 #pragma once
 #include <array>
 #include <cstddef>
@@ -3938,3 +3940,4 @@ static_assert(font_detail::glyphMasksAre(196, {0, 0, 0, 68, 16, 16, 40, 40, 60, 
 static_assert(font_detail::glyphMasksAre(103, {0, 0, 0, 0, 0, 0, 0, 28, 18, 18, 18, 28, 16, 16, 14, 0}));   // g
 static_assert(font_detail::glyphMasksAre(252, {0, 0, 0, 0, 0, 18, 0, 18, 18, 18, 18, 28, 0, 0, 0, 0}));     // ü
 static_assert(font_detail::glyphMasksAre(76, {0, 0, 0, 0, 4, 4, 4, 4, 4, 4, 4, 60, 0, 0, 0, 0}));           // L
+// clang-format on

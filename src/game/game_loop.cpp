@@ -8,9 +8,9 @@
 #include "assets/font.h"
 #include "game/board.h"
 #include "game/line_clear.h"
-#include "platform/music.h"
 #include "game/playfield.h"
 #include "platform/graphics.h"
+#include "platform/music.h"
 #include "platform/sound.h"
 
 namespace {
@@ -30,9 +30,12 @@ struct GameKey {
 
 // The keys a running game reads, in the order a pass looks at them (P is read also while paused).
 constexpr GameKey GAME_KEYS[] = {
-    {KEY_LEFT, 0.11f, KeyAction::MoveLeft},       {KEY_RIGHT, 0.11f, KeyAction::MoveRight},
-    {KEY_DOWN, 0.25f, KeyAction::Drop},           {KEY_UP, 0.15f, KeyAction::Turn},
-    {KEY_M, SWITCH_DELAY, KeyAction::SwitchMusic}, {KEY_S, SWITCH_DELAY, KeyAction::SwitchSound},
+    {KEY_LEFT, 0.11f, KeyAction::MoveLeft},
+    {KEY_RIGHT, 0.11f, KeyAction::MoveRight},
+    {KEY_DOWN, 0.25f, KeyAction::Drop},
+    {KEY_UP, 0.15f, KeyAction::Turn},
+    {KEY_M, SWITCH_DELAY, KeyAction::SwitchMusic},
+    {KEY_S, SWITCH_DELAY, KeyAction::SwitchSound},
 };
 
 std::uint32_t levelThresholdFor(int level) { return LEVEL_BASE_POINTS << (level - 1); }

@@ -7,8 +7,8 @@
 #include "platform/music.h"
 
 // The scoring and speed rules.
-inline constexpr double GRAVITY_BASE = 0.9;  // seconds between two steps of gravity at level 1
-inline constexpr double GRAVITY_STEP = 0.1;  // ... and so much less per level
+inline constexpr double GRAVITY_BASE = 0.9;         // seconds between two steps of gravity at level 1
+inline constexpr double GRAVITY_STEP = 0.1;         // ... and so much less per level
 inline constexpr unsigned LEVEL_BASE_POINTS = 100;  // points that end level 1; doubled per level
 inline constexpr int MAX_LEVEL = 10;
 inline constexpr int POINTS_PER_PIECE = 5;

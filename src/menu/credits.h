@@ -6,6 +6,7 @@
 
 #include "platform/graphics.h"
 
+// clang-format off
 // The lines, in Windows-1252, up to the terminator of two 255 bytes.
 inline constexpr std::array<std::string_view, 28> CREDITS_LINES = {
     "", "", "", "", "",
@@ -30,6 +31,7 @@ inline constexpr std::array<std::string_view, 28> CREDITS_LINES = {
     "",
     "\xFF\xFF",
 };
+// clang-format on
 
 // Where the credits have scrolled to. Its owner keeps it for the whole run, across title-screen
 // visits and games.

@@ -1,5 +1,7 @@
 // The "Bestenliste" banner over the highscore table of the name-entry screen: hollow italic
 // letters drawn as one-pixel white outlines, 240 x 35 pixels at one bit per pixel.
+// Pictures laid out by hand: the formatter keeps out.
+// clang-format off
 #pragma once
 #include <array>
 #include <string_view>
@@ -93,3 +95,4 @@ static_assert(highscore_banner_detail::columnUsed(0) && highscore_banner_detail:
 static_assert(highscore_banner_detail::everyRowUsed(), "the banner's pixels span all 35 rows");
 
 inline constexpr std::array<int, 2 + 35 * 30> HIGHSCORE_BANNER = highscore_banner_detail::pack();
+// clang-format on

@@ -94,8 +94,8 @@ std::string_view entryName(const HighscoreEntry& entry) {
 
 HighscoreTable loadHighscoreTable() {
     FileRead file = readHighscoreFile();
-    const bool nothingToLose = file.outcome == ReadOutcome::Missing ||
-                               (file.outcome == ReadOutcome::Read && file.count == 0);
+    const bool nothingToLose =
+        file.outcome == ReadOutcome::Missing || (file.outcome == ReadOutcome::Read && file.count == 0);
     HighscoreTable table{};
     if (nothingToLose || file.outcome == ReadOutcome::Unreadable) table = defaultTable();
     if (nothingToLose) {

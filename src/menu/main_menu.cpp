@@ -30,8 +30,10 @@ void drawTitleScreen(const Image* font) {
         for (int c = 0; c < TITLE_ART_COLUMNS; ++c) {
             const int v = TITLE_ART[r * TITLE_ART_COLUMNS + c];
             const int x = CELL_SIZE * c, y = CELL_SIZE * r;
-            if (v >= 0) blit(screen, x, y, bricks[v], BlitMode::Copy);
-            else fillBox(screen, x, y, x + CELL_SIZE - 1, y + CELL_SIZE - 1, BLACK);
+            if (v >= 0)
+                blit(screen, x, y, bricks[v], BlitMode::Copy);
+            else
+                fillBox(screen, x, y, x + CELL_SIZE - 1, y + CELL_SIZE - 1, BLACK);
         }
     for (Image* brick : bricks) destroyImage(brick);
     for (const MenuText& item : MENU_TEXTS) {

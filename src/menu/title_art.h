@@ -1,5 +1,7 @@
 // The title screen's wall of bricks: the game's name, the frame around the key help and the
 // frame around the information panel, one 20 x 20 cell of the 800 x 600 screen per entry.
+// Pictures laid out by hand: the formatter keeps out.
+// clang-format off
 #pragma once
 #include <array>
 #include <string_view>
@@ -145,3 +147,4 @@ static_assert(title_art_detail::blackCellCount() == 239, "the title screen has 2
 static_assert(title_art_detail::edgeRowsAreWall(), "rows 0 to 2 and 27 to 29 are plain wall");
 static_assert(title_art_detail::colouredOnlyInWordAndFrames(), "coloured bricks only in the word and frames");
 static_assert(title_art_detail::framesClosed(), "both frames close around their black cells");
+// clang-format on

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-using Colour = std::uint32_t;  // 0xAARRGGBB
+using Colour = std::uint32_t;                      // 0xAARRGGBB
 inline constexpr Colour MASK_COLOUR = 0xFFFF00FF;  // transparent in a Transparent blit
 inline constexpr Colour BLACK = 0x00000000;
 inline constexpr Colour WHITE = 0x00FFFFFF;
@@ -40,8 +40,7 @@ void fillBox(Image* target, Coord x1, Coord y1, Coord x2, Coord y2, Colour colou
 void grabRegion(const Image* source, Coord x1, Coord y1, Coord x2, Coord y2, Image* destination);
 // Copies the whole `source`, or its rectangle (sx1, sy1)-(sx2, sy2) clamped to it, to (x, y).
 void blit(Image* target, Coord x, Coord y, const Image* source, BlitMode mode);
-void blit(Image* target, Coord x, Coord y, const Image* source, int sx1, int sy1, int sx2, int sy2,
-          BlitMode mode);
+void blit(Image* target, Coord x, Coord y, const Image* source, int sx1, int sy1, int sx2, int sy2, BlitMode mode);
 // Draws a byte string with a font image (header row, glyphs side by side); returns the pen's end.
 int drawText(Image* target, Coord x, Coord y, std::string_view text, const Image* font);
 // How far drawText's pen advances over `text`: each glyph's width, and the glyph height for a code
@@ -59,7 +58,7 @@ Desktop queryDesktop();
 void setWindowTitle(std::string_view title);
 void openScreen(int width, int height, bool fullscreen);
 bool screenReady();
-Image* Screen();  // the 800 x 600 surface of the window, nullptr until openScreen succeeded
+Image* Screen();     // the 800 x 600 surface of the window, nullptr until openScreen succeeded
 void closeScreen();  // gives the display back, for the failure path
 // Prints a message on the text console and, when that is a terminal, waits for a key.
 void tellOnConsole(std::string_view message);
@@ -93,5 +92,5 @@ void sleepFor(int milliseconds);
 double timerSeconds();
 
 void seedRandom(double seed);
-double randomUnit();  // uniform in [0, 1), never 1
+double randomUnit();         // uniform in [0, 1), never 1
 int randomBelow(int count);  // 0 to count - 1, each as likely: floor(randomUnit() * count)

@@ -128,8 +128,14 @@ void drawLine(Image* target, Coord x1, Coord y1, Coord x2, Coord y2, Colour colo
         plot(target, ax, ay, colour);
         if (ax == bx && ay == by) break;
         const int twice = 2 * error;
-        if (twice >= dy) { error += dy; ax += sx; }
-        if (twice <= dx) { error += dx; ay += sy; }
+        if (twice >= dy) {
+            error += dy;
+            ax += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            ay += sy;
+        }
     }
     noteDrawn(target);
 }
@@ -169,8 +175,7 @@ void blit(Image* target, Coord x, Coord y, const Image* source, BlitMode mode) {
     blit(target, x, y, source, 0, 0, source->width - 1, source->height - 1, mode);
 }
 
-void blit(Image* target, Coord x, Coord y, const Image* source, int sx1, int sy1, int sx2, int sy2,
-          BlitMode mode) {
+void blit(Image* target, Coord x, Coord y, const Image* source, int sx1, int sy1, int sx2, int sy2, BlitMode mode) {
     assert(known(target) && source && "blit: no source, or a target that is neither the Screen nor live");
     if (!target || !source || source->width <= 0 || source->height <= 0) return;
     const Rect from = corners(sx1, sy1, sx2, sy2);
@@ -180,8 +185,14 @@ void blit(Image* target, Coord x, Coord y, const Image* source, int sx1, int sy1
     sy2 = std::min(from.bottom, source->height - 1);
     int tx = toPixel(x), ty = toPixel(y);
     // Clip against the target by trimming the source rectangle.
-    if (tx < 0) { sx1 -= tx; tx = 0; }
-    if (ty < 0) { sy1 -= ty; ty = 0; }
+    if (tx < 0) {
+        sx1 -= tx;
+        tx = 0;
+    }
+    if (ty < 0) {
+        sy1 -= ty;
+        ty = 0;
+    }
     sx2 = std::min(sx2, sx1 + (target->width - 1 - tx));
     sy2 = std::min(sy2, sy1 + (target->height - 1 - ty));
     if (sx1 > sx2 || sy1 > sy2) return;
@@ -190,9 +201,7 @@ void blit(Image* target, Coord x, Coord y, const Image* source, int sx1, int sy1
         const Colour* from = source->pixels + static_cast<size_t>(sy) * source->width + sx1;
         Colour* to = target->pixels + static_cast<size_t>(ty + sy - sy1) * target->width + tx;
         switch (mode) {
-        case BlitMode::Copy:
-            std::memmove(to, from, static_cast<size_t>(columns) * sizeof(Colour));
-            break;
+        case BlitMode::Copy: std::memmove(to, from, static_cast<size_t>(columns) * sizeof(Colour)); break;
         case BlitMode::Transparent:
             // A select rather than a branch, so the compiler can do many pixels at once.
             for (int i = 0; i < columns; ++i) {
@@ -228,8 +237,7 @@ int drawText(Image* target, Coord x, Coord y, std::string_view text, const Image
         }
         const int width = header.widths[c - header.first];
         if (width > 0)
-            blit(target, pen, top, font, offsets[c], 1, offsets[c] + width - 1, glyphHeight,
-                 BlitMode::Transparent);
+            blit(target, pen, top, font, offsets[c], 1, offsets[c] + width - 1, glyphHeight, BlitMode::Transparent);
         pen += width;
     }
     return pen;

@@ -73,7 +73,6 @@ constexpr std::array<int, SDL_NUM_SCANCODES> makeSet1Table() {
 }
 inline constexpr auto SDL_TO_SET1 = makeSet1Table();
 
-
 // Whether a key press also arrives as text input (then the text is what gets buffered).
 inline bool producesText(const SDL_Keysym& key) {
     if (key.mod & (KMOD_CTRL | KMOD_GUI)) return false;
@@ -88,4 +87,3 @@ inline bool producesText(const SDL_Keysym& key) {
     const bool digitPad = key.scancode >= SDL_SCANCODE_KP_1 && key.scancode <= SDL_SCANCODE_KP_PERIOD;
     return digitPad && (key.mod & KMOD_NUM);
 }
-

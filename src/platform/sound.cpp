@@ -16,7 +16,7 @@ namespace {
 constexpr int DEFAULT_DEVICE_FRAMES = 2048;  // about 46 ms at 44100 Hz
 constexpr int DECODE_FRAMES = 1024;          // frames read from a file at once
 constexpr int MIX_BLOCK = 512;               // frames mixed per step, on the stack
-constexpr int MAX_FILE_RATE = 768000;  // beyond a few MHz SDL's resampler overflows its padding size
+constexpr int MAX_FILE_RATE = 768000;        // beyond a few MHz SDL's resampler overflows its padding size
 static_assert(MIX_BLOCK <= DECODE_FRAMES, "a mixed block is read from the file in one go");
 }  // namespace
 
@@ -94,7 +94,8 @@ void applySeek(SoundStream& stream, unsigned target) {
 
 // Reads file frames into the stream's buffer; a short read ends the file (end or read error).
 int readFile(SoundStream& stream, int frames) {
-    const int wanted = static_cast<int>(std::min<unsigned>(static_cast<unsigned>(frames), stream.length - stream.fileFrame));
+    const int wanted =
+        static_cast<int>(std::min<unsigned>(static_cast<unsigned>(frames), stream.length - stream.fileFrame));
     const sf_count_t got = wanted > 0 ? sf_readf_short(stream.file, stream.readBuffer.data(), wanted) : 0;
     const int read = got > 0 ? static_cast<int>(got) : 0;
     stream.fileFrame += static_cast<unsigned>(read);
@@ -127,7 +128,8 @@ unsigned long long convertedFrames(const SoundStream& stream, int mixRate) {
 void finishConversion(SoundStream& stream, int mixRate) {
     std::fill(stream.readBuffer.begin(), stream.readBuffer.end(), short{0});
     const int bytes = static_cast<int>(stream.readBuffer.size() * sizeof(short));
-    for (int i = 0; i <= stream.fileRate / mixRate; ++i) SDL_AudioStreamPut(stream.converter, stream.readBuffer.data(), bytes);
+    for (int i = 0; i <= stream.fileRate / mixRate; ++i)
+        SDL_AudioStreamPut(stream.converter, stream.readBuffer.data(), bytes);
     SDL_AudioStreamFlush(stream.converter);
 }
 
@@ -160,7 +162,8 @@ int decodeConverted(SoundStream& stream, int16_t* out, int frames, int mixRate) 
 }
 
 int decode(SoundStream& stream, int16_t* out, int frames, int mixRate) {
-    const int got = stream.converter ? decodeConverted(stream, out, frames, mixRate) : decodeDirect(stream, out, frames);
+    const int got =
+        stream.converter ? decodeConverted(stream, out, frames, mixRate) : decodeDirect(stream, out, frames);
     stream.segmentFrames += static_cast<unsigned>(got);
     return got;
 }
@@ -199,9 +202,10 @@ int takeJobs(std::array<MixJob, MAX_CHANNELS>& jobs) {
 void commitJob(const MixJob& job, int mixRate) {
     SoundStream* stream = job.stream;
     if (job.epoch != stream->epoch) return;
-    const unsigned long long played = stream->segmentFrames * static_cast<unsigned>(stream->fileRate) /
-                                      static_cast<unsigned>(mixRate);
-    stream->position = static_cast<unsigned>(std::min<unsigned long long>(stream->length, stream->segmentStart + played));
+    const unsigned long long played =
+        stream->segmentFrames * static_cast<unsigned>(stream->fileRate) / static_cast<unsigned>(mixRate);
+    stream->position =
+        static_cast<unsigned>(std::min<unsigned long long>(stream->length, stream->segmentStart + played));
     if (job.ended) {
         stream->position = stream->length;
         silence(stream);
@@ -406,7 +410,8 @@ void soundMix(int16_t* out, int frames) {
             for (int i = 0; i < 2 * got; ++i) sum[i] += samples[i] * job.volume / FULL_VOLUME;
             job.ended = got < count || drained(*job.stream, mixRate);
         }
-        for (int i = 0; i < 2 * count; ++i) out[2 * start + i] = static_cast<int16_t>(std::clamp(sum[i], -32768, 32767));
+        for (int i = 0; i < 2 * count; ++i)
+            out[2 * start + i] = static_cast<int16_t>(std::clamp(sum[i], -32768, 32767));
     }
 
     std::array<SoundStream*, MAX_CHANNELS> closed{};
