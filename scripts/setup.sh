@@ -16,7 +16,7 @@ if [ "$mode" = play ]; then
 fi
 
 install_missing libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick \
-  clang libclang-rt-dev desktop-file-utils appstream man-db
+  clang libclang-rt-dev clang-format desktop-file-utils appstream man-db
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja
 cmake -S . -B build -DBUILD_TESTING=ON "$@" >/dev/null
 cmake --build build
