@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by windows-deps.sh and web-deps.sh: what their library caches share and what does not
 # decide how a library is built: where the cache lies and its lock, Debian's source packages, the
 # logs, and keeping only the current set. The recipes stay in those scripts, whose own text keys
@@ -76,12 +77,15 @@ deps_versions() {
 
 # Empties PREFIX and the work folder WORK, and fetches the sources into WORK.
 deps_fetch() {
+  # shellcheck disable=SC2086  # the versions on one line
   say "building into $PREFIX:" $VERSIONS
   rm -rf "$PREFIX" "$CACHE/work"
   mkdir -p "$PREFIX" "$CACHE/work"
   WORK="$CACHE/work"
-  cd "$WORK"
+  cd "$WORK" || exit
+  local start=$SECONDS
   apt-get source -qq "${SOURCES[@]}" >"$WORK/fetch.log" 2>&1 || { cat "$WORK/fetch.log" >&2; exit 1; }
+  say "sources fetched and unpacked: $((SECONDS - start)) s"
 }
 
 source_dir() { find "$WORK" -maxdepth 1 -type d -name "$1-*" | head -n 1; }
@@ -102,7 +106,7 @@ step() {
 deps_finish() {
   echo "$VERSIONS" > "$PREFIX/VERSIONS"
   touch "$PREFIX/.complete"
-  cd "$CACHE"
+  cd "$CACHE" || exit
   rm -rf "$WORK"
   # Only the current set is kept.
   find "$CACHE" -maxdepth 1 -type d -name 'deps-*' ! -path "$PREFIX" -exec rm -rf {} +

@@ -3,7 +3,7 @@
 # built as static wasm libraries with Debian's emscripten once into a cache outside the clone,
 # keyed by their versions, the compiler and this script. Prints the prefix they are installed in.
 # The prefix also holds the emscripten cache that builds against it use (emcache/) and env.sh,
-# which such a build sources first.
+# which such a build sources first. STAPELO_WEB_CACHE, when set, names another cache folder.
 # The caller installs the tools: emscripten cmake ninja-build make pkg-config dpkg-dev.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -37,10 +37,14 @@ deps_fetch
 # Debian's emscripten cache belongs to the package and is frozen. Builds use a copy in the prefix,
 # unfrozen, so that emscripten can add what it lacks, for the game's builds as well. Its LTO and
 # PIC variants (590 MB) serve only -flto and dynamic linking: emscripten builds them if ever asked.
-debian_cache="$(env -u EM_CACHE -u EM_FROZEN_CACHE em-config CACHE)"
-mkdir "$PREFIX/emcache"
-tar -C "$debian_cache" --exclude=./sysroot/lib/wasm32-emscripten/lto --exclude=./sysroot/lib/wasm32-emscripten/lto-pic \
-  --exclude=./sysroot/lib/wasm32-emscripten/pic -cf - . | tar -C "$PREFIX/emcache" --no-same-owner -xf -
+copy_emcache() {
+  local debian_cache
+  debian_cache="$(env -u EM_CACHE -u EM_FROZEN_CACHE em-config CACHE)"
+  mkdir "$PREFIX/emcache"
+  tar -C "$debian_cache" --exclude=./sysroot/lib/wasm32-emscripten/lto --exclude=./sysroot/lib/wasm32-emscripten/lto-pic \
+    --exclude=./sysroot/lib/wasm32-emscripten/pic -cf - . | tar -C "$PREFIX/emcache" --no-same-owner -xf -
+}
+step emcache copy_emcache
 export EM_CACHE="$PREFIX/emcache" EM_FROZEN_CACHE=
 # Emscripten's JS optimizer needs Debian's acorn, in a folder only Debian's own node searches.
 export NODE_PATH=/usr/share/nodejs
@@ -53,7 +57,7 @@ export NODE_OPTIONS="$node_flags"
 # then "exits" with 9, and CMake takes that for its result (sizeof(long) 9 in libsndfile).
 EMULATOR="$(command -v node)${node_flags:+;$node_flags}"
 # pkg-config sees only the libraries built here, never the build machine's.
-export PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig" PKG_CONFIG_PATH= EM_PKG_CONFIG_PATH="$PREFIX/lib/pkgconfig"
+export PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig" PKG_CONFIG_PATH='' EM_PKG_CONFIG_PATH="$PREFIX/lib/pkgconfig"
 
 cmake_package() {
   local src
@@ -103,6 +107,7 @@ grep -q '^#define SIZEOF_LONG 4$' "$(source_dir libsndfile)/build-web/src/config
 
 # The JS helpers that emscripten's own SDL2 port would bring into the link; audio fails without.
 # In a file (-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@FILE): their '$' does not survive CMake and Ninja.
+# shellcheck disable=SC2016
 printf '%s\n' '$autoResumeAudioContext' '$dynCall' >"$PREFIX/sdl2-js-functions.txt"
 
 # What a build against the prefix needs; the values are those the libraries were built with.
