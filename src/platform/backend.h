@@ -7,13 +7,15 @@
 #include <string_view>
 
 #include "platform/graphics.h"
+#include "platform/picture.h"
 
 // Images outside the live-image count (the Screen itself).
 Image* allocateImage(int width, int height, Colour fill);
 void freeImage(Image* image);
 
-// Called by every primitive that drew on the Screen; the backend decides when to show it.
-void screenDrawn();
+// Called by every primitive that drew on the Screen with the part it changed; the backend decides
+// when to show it.
+void screenDrawn(const PixelRect& area);
 // Called by createImage (+1) and destroyImage (-1): the headless backend counts live images.
 void imageCountChanged(int delta);
 // Writes bytes to an open file, returning how many were written; the headless backend can play

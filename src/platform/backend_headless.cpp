@@ -34,8 +34,11 @@ struct HeadlessState {
     std::string title;
     std::string windowTitle;
     Image* screen = nullptr;
+    Image* window = nullptr;  // what a window shows: only the parts frames sent
     bool locked = false;
     bool dirty = false;
+    PixelRect drawn;      // changed since the last frame
+    PixelRect lastFrame;  // what the last frame sent
     int framesShown = 0;
     std::vector<KeyEvent> events;  // sorted by time, stable
     std::vector<HeldKey> heldKeys;
@@ -84,13 +87,28 @@ HeldKey* nextRepeat(long long until) {
 void show() {
     if (!state.dirty || state.locked) return;
     state.dirty = false;
+    state.lastFrame = state.drawn;
+    state.drawn = {};
     ++state.framesShown;
+    const PixelRect& area = state.lastFrame;
+    if (!state.window || area.empty()) return;
+    for (int y = area.top; y <= area.bottom; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(state.screen->width);
+        std::copy(state.screen->pixels + row + area.left, state.screen->pixels + row + area.right + 1,
+                  state.window->pixels + row + area.left);
+    }
+}
+
+void freeScreen() {
+    freeImage(state.screen);
+    freeImage(state.window);
+    state.screen = state.window = nullptr;
 }
 
 }  // namespace
 
 void headlessReset(Desktop desktop) {
-    freeImage(state.screen);
+    freeScreen();
     state = HeadlessState{};
     state.desktop = desktop;
     keyboardReset();
@@ -117,6 +135,8 @@ void headlessKeyRepeat(double delaySeconds, double intervalSeconds) {
 }
 
 bool headlessFullscreen() { return state.fullscreen; }
+PixelRect headlessLastFrameArea() { return state.lastFrame; }
+const Image* headlessWindow() { return state.window; }
 std::string headlessWindowTitle() { return state.windowTitle; }
 int headlessFramesShown() { return state.framesShown; }
 void headlessOnPause(std::function<void(int)> observer) { state.onPause = std::move(observer); }
@@ -134,17 +154,15 @@ void openScreen(int width, int height, bool fullscreen) {
     const bool otherFails = fullscreen ? state.windowedFails : state.fullscreenFails;
     if (chosenFails && otherFails) return;
     state.fullscreen = chosenFails ? !fullscreen : fullscreen;
-    freeImage(state.screen);
-    state.screen = allocateImage(width, height, 0);
+    freeScreen();
+    state.screen = allocateImage(width, height, BLACK);
+    state.window = allocateImage(width, height, BLACK);
     state.windowTitle = state.title;
 }
 
 bool screenReady() { return state.screen != nullptr; }
 Image* Screen() { return state.screen; }
-void closeScreen() {
-    freeImage(state.screen);
-    state.screen = nullptr;
-}
+void closeScreen() { freeScreen(); }
 
 void lockScreen() { state.locked = true; }
 void unlockScreen() {
@@ -153,7 +171,10 @@ void unlockScreen() {
     show();
 }
 
-void screenDrawn() { state.dirty = true; }
+void screenDrawn(const PixelRect& area) {
+    state.dirty = true;
+    state.drawn = unite(state.drawn, area);
+}
 
 void imageCountChanged(int delta) { liveImages += delta; }
 int liveImageCount() { return liveImages; }

@@ -1,5 +1,6 @@
-// The real window on SDL2: presentation of the in-memory Screen (scaled with its aspect kept,
-// nearest-neighbour), window and fullscreen handling, keys mapped to set-1 scancodes, the timer.
+// The real window on SDL2: the in-memory Screen presented through the window's own surface (no GL,
+// no renderer), scaled with its aspect kept, nearest-neighbour, sending only what changed; window
+// and fullscreen handling, the window's events into the keyboard, the timer.
 #include <SDL.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "platform/backend.h"
 #include "platform/graphics.h"
+#include "platform/picture.h"
 #include "platform/sdl_keys.h"
 
 namespace {
@@ -18,11 +20,11 @@ struct Display {
     bool videoUsable = false;
     std::string title;
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
     Image* screen = nullptr;
     bool locked = false;
-    bool dirty = false;
+    PixelRect drawn;             // changed on the Screen since the last present
+    bool wholeWindow = false;    // exposed, resized or new: everything goes, bars included
+    bool batchShowing = false;   // a batch was unlocked and waits to be shown
     double refreshSeconds = 1.0 / 60;
     double lastShown = -1.0;
 };
@@ -33,27 +35,74 @@ double now() {
     return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
+bool pending() { return display.wholeWindow || !display.drawn.empty() || display.batchShowing; }
+
+// The window surface in the form the scaling code writes: 32-bit pixels with red, green and blue in
+// either byte order. Anything else goes through an SDL blit instead.
+bool directPixels(const SDL_Surface* surface, WindowPixels& pixels) {
+    const SDL_PixelFormat* f = surface->format;
+    if (f->BytesPerPixel != 4 || f->Gmask != 0x0000FF00u) return false;
+    const bool rgb = f->Rmask == 0x00FF0000u && f->Bmask == 0x000000FFu;
+    const bool bgr = f->Rmask == 0x000000FFu && f->Bmask == 0x00FF0000u;
+    if (!rgb && !bgr) return false;
+    pixels = {static_cast<std::uint8_t*>(surface->pixels), surface->w, surface->h, surface->pitch, bgr};
+    return true;
+}
+
+// Through SDL's own scaled blit, for surfaces of another format: the same placement, SDL's rounding.
+PixelRect blitThroughSdl(SDL_Surface* surface, const Placement& placement, bool whole, const PixelRect& area) {
+    const Image& picture = *display.screen;
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(picture.pixels, picture.width, picture.height, 32,
+                                                             picture.width * 4, SDL_PIXELFORMAT_RGB888);
+    if (!source) return {};
+    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_Rect to{placement.x, placement.y, placement.width, placement.height};
+    SDL_BlitScaled(source, nullptr, surface, &to);
+    SDL_FreeSurface(source);
+    return whole ? PixelRect{0, 0, surface->w - 1, surface->h - 1} : windowArea(placement, area, picture.width, picture.height);
+}
+
+// Sends what changed since the last present, scaled into the window surface.
 void show() {
-    if (!display.renderer || !display.screen) return;
-    SDL_UpdateTexture(display.texture, nullptr, display.screen->pixels, display.screen->width * 4);
-    SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(display.renderer);
-    SDL_RenderCopy(display.renderer, display.texture, nullptr, nullptr);
-    SDL_RenderPresent(display.renderer);
-    display.dirty = false;
+    display.batchShowing = false;
+    if (!display.window || !display.screen) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(display.window);  // made anew after a resize
+    if (!surface) return;
+    const Image& picture = *display.screen;
+    const Placement placement = placePicture(surface->w, surface->h, picture.width, picture.height);
+    const bool whole = display.wholeWindow;
+    const PixelRect area = whole ? PixelRect{0, 0, picture.width - 1, picture.height - 1} : display.drawn;
+    display.wholeWindow = false;
+    display.drawn = {};
     display.lastShown = now();
+    if (area.empty()) return;
+
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    WindowPixels pixels;
+    PixelRect sent;
+    if (directPixels(surface, pixels)) {
+        if (whole) fillBars(placement, pixels);
+        sent = copyScaled(picture, area, placement, pixels);
+        if (whole) sent = {0, 0, surface->w - 1, surface->h - 1};
+    } else {
+        sent = blitThroughSdl(surface, placement, whole, area);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (sent.empty()) return;
+    const SDL_Rect rect{sent.left, sent.top, sent.right - sent.left + 1, sent.bottom - sent.top + 1};
+    SDL_UpdateWindowSurfaceRects(display.window, &rect, 1);
 }
 
 // Shows what was drawn, at most once per display refresh, never in the middle of a batch.
 void showIfDue(bool force) {
-    if (!display.dirty || display.locked) return;
+    if (!pending() || display.locked) return;
     if (force || now() - display.lastShown >= display.refreshSeconds) show();
 }
 
 void toggleFullscreen() {
     const bool full = SDL_GetWindowFlags(display.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(display.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    display.dirty = true;
+    display.wholeWindow = true;
 }
 
 void pumpEvents() {
@@ -74,7 +123,7 @@ void pumpEvents() {
         case SDL_TEXTINPUT: keyboardText(utf8ToWindows1252(event.text.text)); break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                display.dirty = true;
+                display.wholeWindow = true;
             break;
         default: break;
         }
@@ -88,21 +137,12 @@ bool requestedDriver(const char* driver) {
 
 bool createWindow(int width, int height, bool fullscreen) {
     const Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    display.window =
-        SDL_CreateWindow(display.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    display.window = SDL_CreateWindow(display.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                      height, flags);
     if (!display.window) return false;
-    display.renderer = SDL_CreateRenderer(display.window, -1, 0);
-    if (!display.renderer) display.renderer = SDL_CreateRenderer(display.window, -1, SDL_RENDERER_SOFTWARE);
-    if (display.renderer) {
-        SDL_RenderSetLogicalSize(display.renderer, width, height);
-        display.texture =
-            SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    }
-    if (display.texture) return true;
-    if (display.renderer) SDL_DestroyRenderer(display.renderer);
+    if (SDL_GetWindowSurface(display.window)) return true;
     SDL_DestroyWindow(display.window);
     display.window = nullptr;
-    display.renderer = nullptr;
     return false;
 }
 
@@ -118,7 +158,9 @@ void initGraphics() {
     // the game leaves to the close button. Set before the first SDL_InitSubSystem (the sound
     // layer's comes later), since SDL installs its handlers there.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The picture is made in memory: the window's own surface shows it, without loading a GL stack
+    // (an accelerated framebuffer would mean a renderer, a texture and a whole upload per frame).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // On a scaled Windows desktop the window would otherwise be stretched and blurred.
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
@@ -148,9 +190,9 @@ void openScreen(int width, int height, bool fullscreen) {
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(display.window), &mode) == 0 && mode.refresh_rate > 0)
         display.refreshSeconds = 1.0 / mode.refresh_rate;
-    display.screen = allocateImage(width, height, 0);
+    display.screen = allocateImage(width, height, BLACK);
     SDL_StartTextInput();
-    display.dirty = true;
+    display.wholeWindow = true;
     show();
 }
 
@@ -158,12 +200,8 @@ bool screenReady() { return display.screen != nullptr; }
 Image* Screen() { return display.screen; }
 
 void closeScreen() {
-    if (display.texture) SDL_DestroyTexture(display.texture);
-    if (display.renderer) SDL_DestroyRenderer(display.renderer);
-    if (display.window) SDL_DestroyWindow(display.window);
+    if (display.window) SDL_DestroyWindow(display.window);  // its surface goes with it
     freeImage(display.screen);
-    display.texture = nullptr;
-    display.renderer = nullptr;
     display.window = nullptr;
     display.screen = nullptr;
 }
@@ -171,11 +209,11 @@ void closeScreen() {
 void lockScreen() { display.locked = true; }
 void unlockScreen() {
     display.locked = false;
-    display.dirty = true;
+    display.batchShowing = true;
     showIfDue(false);
 }
 
-void screenDrawn() { display.dirty = true; }
+void screenDrawn(const PixelRect& area) { display.drawn = unite(display.drawn, area); }
 void imageCountChanged(int) {}
 std::size_t writeToDisk(std::FILE* file, const void* bytes, std::size_t size) {
     return std::fwrite(bytes, 1, size, file);

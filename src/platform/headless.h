@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/graphics.h"
+#include "platform/picture.h"
 
 // Back to the start: clock 0, no keys, no Screen, the given desktop, both presentations working.
 void headlessReset(Desktop desktop = {1024, 768, 32});
@@ -36,6 +37,11 @@ void headlessDiskRoom(std::size_t bytes);
 bool headlessFullscreen();
 std::string headlessWindowTitle();  // the title the window was opened with
 int headlessFramesShown();
+// The part of the Screen the last frame shown had changed: all a window would have to send.
+PixelRect headlessLastFrameArea();
+// The picture a window shows that was sent only those parts, frame by frame. Equal to the Screen
+// once a frame is shown, unless some drawing did not say what it changed.
+const Image* headlessWindow();
 // Called at the start of every sleepFor, once what was drawn is shown: tests look at the Screen.
 void headlessOnPause(std::function<void(int milliseconds)> observer);
 

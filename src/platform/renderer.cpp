@@ -9,6 +9,7 @@
 
 #include "platform/backend.h"
 #include "platform/graphics.h"
+#include "platform/picture.h"
 
 namespace {
 
@@ -22,11 +23,8 @@ constexpr Colour RGB = 0x00FFFFFF;  // a colour without its alpha
 
 int toPixel(Coord v) { return static_cast<int>(std::lround(v)); }
 
-// A rectangle given by two corners in any order, as its left, top, right and bottom.
-struct Rect {
-    int left, top, right, bottom;
-};
-Rect corners(Coord x1, Coord y1, Coord x2, Coord y2) {
+// A rectangle given by two corners in any order.
+PixelRect corners(Coord x1, Coord y1, Coord x2, Coord y2) {
     const int ax = toPixel(x1), ay = toPixel(y1), bx = toPixel(x2), by = toPixel(y2);
     return {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
 }
@@ -35,8 +33,14 @@ bool inside(const Image* image, int x, int y) {
     return image && x >= 0 && y >= 0 && x < image->width && y < image->height;
 }
 
-void noteDrawn(const Image* target) {
-    if (target && target == Screen()) screenDrawn();
+// Tells the backend which part of the Screen changed, clipped to it, so that it sends only that.
+void noteDrawn(const Image* target, PixelRect area) {
+    if (!target || target != Screen()) return;
+    area.left = std::max(area.left, 0);
+    area.top = std::max(area.top, 0);
+    area.right = std::min(area.right, target->width - 1);
+    area.bottom = std::min(area.bottom, target->height - 1);
+    if (!area.empty()) screenDrawn(area);
 }
 
 void plot(Image* target, int x, int y, Colour colour) {
@@ -103,8 +107,9 @@ void destroyImage(Image* image) {
 }
 
 void setPixel(Image* target, Coord x, Coord y, Colour colour) {
-    plot(target, toPixel(x), toPixel(y), colour);
-    noteDrawn(target);
+    const int px = toPixel(x), py = toPixel(y);
+    plot(target, px, py, colour);
+    noteDrawn(target, {px, py, px, py});
 }
 
 std::int64_t getPixel(const Image* target, Coord x, Coord y) {
@@ -121,6 +126,7 @@ void drawLine(Image* target, Coord x1, Coord y1, Coord x2, Coord y2, Colour colo
         fillBox(target, ax, ay, bx, by, colour);
         return;
     }
+    const PixelRect drawn{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
     const int dx = std::abs(bx - ax), dy = -std::abs(by - ay);
     const int sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
     int error = dx + dy;
@@ -137,7 +143,7 @@ void drawLine(Image* target, Coord x1, Coord y1, Coord x2, Coord y2, Colour colo
             ay += sy;
         }
     }
-    noteDrawn(target);
+    noteDrawn(target, drawn);
 }
 
 void drawBox(Image* target, Coord x1, Coord y1, Coord x2, Coord y2, Colour colour) {
@@ -150,7 +156,7 @@ void drawBox(Image* target, Coord x1, Coord y1, Coord x2, Coord y2, Colour colou
 void fillBox(Image* target, Coord x1, Coord y1, Coord x2, Coord y2, Colour colour) {
     assert(known(target) && "fillBox: the target is neither the Screen nor a live image");
     if (!target) return;
-    const Rect box = corners(x1, y1, x2, y2);
+    const PixelRect box = corners(x1, y1, x2, y2);
     const int left = std::max(box.left, 0), top = std::max(box.top, 0);
     const int right = std::min(box.right, target->width - 1), bottom = std::min(box.bottom, target->height - 1);
     if (left > right || top > bottom) return;
@@ -158,13 +164,13 @@ void fillBox(Image* target, Coord x1, Coord y1, Coord x2, Coord y2, Colour colou
         Colour* row = target->pixels + static_cast<size_t>(y) * target->width;
         std::fill(row + left, row + right + 1, colour);
     }
-    noteDrawn(target);
+    noteDrawn(target, {left, top, right, bottom});
 }
 
 void grabRegion(const Image* source, Coord x1, Coord y1, Coord x2, Coord y2, Image* destination) {
     assert(source && known(destination) && "grabRegion: no source, or a destination that is not live");
     if (!source || !destination) return;
-    const Rect region = corners(x1, y1, x2, y2);
+    const PixelRect region = corners(x1, y1, x2, y2);
     if (!inside(source, region.left, region.top) || !inside(source, region.right, region.bottom)) return;
     blit(destination, 0, 0, source, region.left, region.top, region.right, region.bottom, BlitMode::Copy);
 }
@@ -178,7 +184,7 @@ void blit(Image* target, Coord x, Coord y, const Image* source, BlitMode mode) {
 void blit(Image* target, Coord x, Coord y, const Image* source, int sx1, int sy1, int sx2, int sy2, BlitMode mode) {
     assert(known(target) && source && "blit: no source, or a target that is neither the Screen nor live");
     if (!target || !source || source->width <= 0 || source->height <= 0) return;
-    const Rect from = corners(sx1, sy1, sx2, sy2);
+    const PixelRect from = corners(sx1, sy1, sx2, sy2);
     sx1 = std::max(from.left, 0);
     sy1 = std::max(from.top, 0);
     sx2 = std::min(from.right, source->width - 1);
@@ -214,7 +220,7 @@ void blit(Image* target, Coord x, Coord y, const Image* source, int sx1, int sy1
             break;
         }
     }
-    noteDrawn(target);
+    noteDrawn(target, {tx, ty, tx + columns - 1, ty + sy2 - sy1});
 }
 
 int drawText(Image* target, Coord x, Coord y, std::string_view text, const Image* font) {

@@ -1,0 +1,39 @@
+// Where the 800 x 600 picture lies in a window of any size, and the nearest-neighbour copy of a
+// part of it into the window's pixels: the one rule every presentation scales by.
+#pragma once
+#include <cstdint>
+
+#include "platform/graphics.h"
+
+// A rectangle of pixels, both corners included; empty when left > right or top > bottom.
+struct PixelRect {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool empty() const { return left > right || top > bottom; }
+};
+
+PixelRect unite(const PixelRect& a, const PixelRect& b);
+
+// The picture scaled to fit the window with its aspect kept, centred between black bars.
+struct Placement {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+Placement placePicture(int windowWidth, int windowHeight, int pictureWidth, int pictureHeight);
+
+// The window pixels that show the picture's `area`: window pixel x shows picture column
+// (x - placement.x) * pictureWidth / placement.width, rounded down, and likewise for rows.
+PixelRect windowArea(const Placement& placement, const PixelRect& area, int pictureWidth, int pictureHeight);
+
+// 32-bit window pixels, row by row, `pitch` bytes apart. `swapRedBlue` for windows that keep
+// red in the low byte (the browser's canvas).
+struct WindowPixels {
+    std::uint8_t* pixels = nullptr;
+    int width = 0, height = 0, pitch = 0;
+    bool swapRedBlue = false;
+};
+
+// Copies the picture's `area` into the window where the placement puts it; returns the window
+// pixels written (empty when the area shows nowhere, as a row can when the picture is shrunk).
+PixelRect copyScaled(const Image& picture, const PixelRect& area, const Placement& placement,
+                     const WindowPixels& window);
+// Fills everything outside the placement with black.
+void fillBars(const Placement& placement, const WindowPixels& window);
