@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <thread>
 
+#include <SDL.h>
+
 #include "platform/graphics.h"
 
 namespace {
@@ -46,6 +48,34 @@ void BM_OneMillisecondPauseWhileRedrawing(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OneMillisecondPauseWhileRedrawing)->Iterations(3000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// One credits step as the title screen makes it: the panel drawn, then shown at once.
+void BM_PresentCreditsStep(benchmark::State& state) {
+    Colour colour = 0;
+    for (auto _ : state) {
+        fillBox(Screen(), 460, 320, 679, 499, colour += 0x010203);
+        sleepFor(10);  // a long pause shows what was drawn before it begins
+    }
+}
+BENCHMARK(BM_PresentCreditsStep)->Iterations(300)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+// An idle pass of the title screen between two scroll steps: the keys read, a 1 ms pause. CPU time
+// per pass, the whole process: the floor that 1000 passes a second cost.
+void BM_IdlePass(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(isKeyDown(KEY_ESCAPE));
+        benchmark::DoNotOptimize(isKeyDown(KEY_SPACE));
+        benchmark::DoNotOptimize(isKeyDown(KEY_M));
+        sleepFor(1);
+    }
+}
+BENCHMARK(BM_IdlePass)->Iterations(3000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+// The same 1 ms pause with nothing else, for comparison: what the system takes to wake a process.
+void BM_BarePause(benchmark::State& state) {
+    for (auto _ : state) SDL_Delay(1);
+}
+BENCHMARK(BM_BarePause)->Iterations(3000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // Renders the game's screens and assets to PNG with the headless backend, for the README and
-// for looking at what the game draws: render_screens OUTDIR
+// for looking at what the game draws: render_screens OUTDIR [WIDTHxHEIGHT ...]. For each window
+// size given, title_WIDTHxHEIGHT.png is the title screen as a window of that size shows it.
 #include <cstdio>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "menu/main_menu.h"
 #include "menu/title_panel.h"
 #include "platform/headless.h"
+#include "platform/picture.h"
 
 namespace {
 
@@ -124,6 +126,23 @@ void renderTitle(const Image* font) {
     destroyImage(window);
 }
 
+// The title screen, its panel still black, placed and scaled into a window as the game presents it.
+void renderScaledTitle(const Image* font, const std::string& size) {
+    int width = 0, height = 0;
+    if (std::sscanf(size.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+        std::fprintf(stderr, "not a window size: %s\n", size.c_str());
+        return;
+    }
+    drawTitleScreen(font);
+    Image* window = createImage(width, height, BLACK);
+    const WindowPixels pixels{reinterpret_cast<std::uint8_t*>(window->pixels), width, height, width * 4, false};
+    const Placement placement = placePicture(width, height, SCREEN_WIDTH, SCREEN_HEIGHT);
+    fillBars(placement, pixels);
+    copyScaled(*Screen(), {0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1}, placement, pixels);
+    save(window, ("title_" + size + ".png").c_str());
+    destroyImage(window);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,6 +155,7 @@ int main(int argc, char** argv) {
     renderBricks();
     renderGame(font);
     renderTitle(font);
+    for (int i = 2; i < argc; ++i) renderScaledTitle(font, argv[i]);
     destroyImage(font);
     std::remove("stapelo.hsc");  // the highscore panel wrote the default table here
     return 0;

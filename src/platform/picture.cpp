@@ -19,6 +19,28 @@ std::uint32_t* rowOf(const WindowPixels& window, int y) {
 
 std::uint32_t swapped(std::uint32_t p) { return (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16; }
 
+// floor(i * source / placed) for i = first, first + 1, ..., without a division per step.
+class Stepper {
+public:
+    Stepper(int first, int source, int placed) : source_(source), placed_(placed) {
+        const long long product = static_cast<long long>(first) * source;
+        value_ = static_cast<int>(product / placed);
+        remainder_ = static_cast<int>(product % placed);
+    }
+    int next() {
+        const int current = value_;
+        remainder_ += source_;
+        while (remainder_ >= placed_) {
+            remainder_ -= placed_;
+            ++value_;
+        }
+        return current;
+    }
+
+private:
+    int source_, placed_, value_, remainder_;
+};
+
 void fillRow(const WindowPixels& window, int y, int left, int right) {
     if (left <= right) std::fill(rowOf(window, y) + left, rowOf(window, y) + right + 1, 0u);
 }
@@ -67,15 +89,16 @@ PixelRect copyScaled(const Image& picture, const PixelRect& area, const Placemen
     if (out.empty()) return {};
     const int columns = out.right - out.left + 1;
     const bool oneToOne = placement.width == picture.width && placement.height == picture.height;
-    // Which picture column each window column shows, worked out once for the whole copy.
-    std::vector<int> sourceColumn(static_cast<std::size_t>(columns));
-    for (int i = 0; i < columns; ++i)
-        sourceColumn[static_cast<std::size_t>(i)] = static_cast<int>(
-            static_cast<long long>(out.left + i - placement.x) * picture.width / placement.width);
+    // Which picture column each window column shows, worked out once for the whole copy; the
+    // presents of one window size keep the table between them.
+    static std::vector<int> sourceColumn;
+    sourceColumn.resize(static_cast<std::size_t>(columns));
+    Stepper column(out.left - placement.x, picture.width, placement.width);
+    for (int& source : sourceColumn) source = column.next();
+    Stepper row(out.top - placement.y, picture.height, placement.height);
     int previousRow = -1;
     for (int y = out.top; y <= out.bottom; ++y) {
-        const int sourceRow =
-            static_cast<int>(static_cast<long long>(y - placement.y) * picture.height / placement.height);
+        const int sourceRow = row.next();
         std::uint32_t* to = rowOf(window, y) + out.left;
         if (sourceRow == previousRow) {  // enlarged: the same picture row again
             std::memcpy(to, rowOf(window, y - 1) + out.left, static_cast<std::size_t>(columns) * 4);
