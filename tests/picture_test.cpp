@@ -16,12 +16,15 @@
 namespace {
 
 TEST(Picture, PlacementKeepsTheAspectBetweenBlackBars) {
-    struct Case { int width, height; Placement expected; };
+    struct Case {
+        int width, height;
+        Placement expected;
+    };
     const Case cases[] = {
-        {800, 600, {0, 0, 800, 600}},        {1000, 750, {0, 0, 1000, 750}},   {1920, 1080, {240, 0, 1440, 1080}},
-        {3840, 2160, {480, 0, 2880, 2160}},  {1024, 768, {0, 0, 1024, 768}},   {800, 800, {0, 100, 800, 600}},
-        {1280, 1024, {0, 32, 1280, 960}},    {640, 480, {0, 0, 640, 480}},     {801, 600, {0, 0, 800, 600}},
-        {1001, 600, {100, 0, 800, 600}},     {0, 600, {0, 0, 0, 0}},
+        {800, 600, {0, 0, 800, 600}},       {1000, 750, {0, 0, 1000, 750}}, {1920, 1080, {240, 0, 1440, 1080}},
+        {3840, 2160, {480, 0, 2880, 2160}}, {1024, 768, {0, 0, 1024, 768}}, {800, 800, {0, 100, 800, 600}},
+        {1280, 1024, {0, 32, 1280, 960}},   {640, 480, {0, 0, 640, 480}},   {801, 600, {0, 0, 800, 600}},
+        {1001, 600, {100, 0, 800, 600}},    {0, 600, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         const Placement p = placePicture(c.width, c.height, 800, 600);
@@ -47,13 +50,17 @@ struct Window {
 TEST(Picture, CopiesTheNearestPicturePixelAndNothingElse) {
     Image picture{800, 600, nullptr};
     std::vector<Colour> pixels(800 * 600);
-    for (int i = 0; i < 800 * 600; ++i) pixels[static_cast<size_t>(i)] = static_cast<Colour>(i * 2654435761u) & 0xFFFFFF;
+    for (int i = 0; i < 800 * 600; ++i)
+        pixels[static_cast<size_t>(i)] = static_cast<Colour>(i * 2654435761u) & 0xFFFFFF;
     picture.pixels = pixels.data();
-    struct Case { int width, height; PixelRect area; };
+    struct Case {
+        int width, height;
+        PixelRect area;
+    };
     const Case cases[] = {
-        {800, 600, {0, 0, 799, 599}},     {800, 600, {460, 320, 679, 499}}, {1000, 750, {0, 0, 799, 599}},
-        {1000, 750, {460, 320, 679, 499}}, {1920, 1080, {0, 0, 799, 599}},  {1920, 1080, {221, 3, 578, 597}},
-        {640, 480, {0, 0, 799, 599}},     {640, 480, {10, 10, 12, 12}},     {1280, 1024, {799, 599, 799, 599}},
+        {800, 600, {0, 0, 799, 599}},      {800, 600, {460, 320, 679, 499}}, {1000, 750, {0, 0, 799, 599}},
+        {1000, 750, {460, 320, 679, 499}}, {1920, 1080, {0, 0, 799, 599}},   {1920, 1080, {221, 3, 578, 597}},
+        {640, 480, {0, 0, 799, 599}},      {640, 480, {10, 10, 12, 12}},     {1280, 1024, {799, 599, 799, 599}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " area " << c.area.left << "," << c.area.top);
@@ -66,9 +73,10 @@ TEST(Picture, CopiesTheNearestPicturePixelAndNothingElse) {
                 const bool inPlacement = x >= p.x && x < p.x + p.width && y >= p.y && y < p.y + p.height;
                 const int sx = inPlacement ? (x - p.x) * 800 / p.width : -1;
                 const int sy = inPlacement ? (y - p.y) * 600 / p.height : -1;
-                const bool shown = inPlacement && sx >= c.area.left && sx <= c.area.right && sy >= c.area.top &&
-                                   sy <= c.area.bottom;
-                const bool inWritten = x >= written.left && x <= written.right && y >= written.top && y <= written.bottom;
+                const bool shown =
+                    inPlacement && sx >= c.area.left && sx <= c.area.right && sy >= c.area.top && sy <= c.area.bottom;
+                const bool inWritten =
+                    x >= written.left && x <= written.right && y >= written.top && y <= written.bottom;
                 if (shown != inWritten) ++outside;
                 if (shown && window.at(x, y) != pixels[static_cast<size_t>(sy) * 800 + sx]) ++wrong;
                 if (!shown && window.at(x, y) != 0x12345678u) ++wrong;
@@ -106,9 +114,14 @@ struct Frames : PlayFixture {
 
 TEST_F(Frames, AWindowSentOnlyTheChangedPartsShowsTheScreen) {
     saveHighscoreTable(HighscoreTable{});  // every result earns a place
-    tap(31, KEY_SPACE);                     // once the highscores have replaced the credits
-    for (const auto& [at, key] : {std::pair{31.5, KEY_LEFT}, {31.8, KEY_UP}, {32.1, KEY_M}, {32.4, KEY_S},
-                                  {32.7, KEY_RIGHT}, {33.0, KEY_P}, {33.4, KEY_P}})
+    tap(31, KEY_SPACE);                    // once the highscores have replaced the credits
+    for (const auto& [at, key] : {std::pair{31.5, KEY_LEFT},
+                                  {31.8, KEY_UP},
+                                  {32.1, KEY_M},
+                                  {32.4, KEY_S},
+                                  {32.7, KEY_RIGHT},
+                                  {33.0, KEY_P},
+                                  {33.4, KEY_P}})
         tap(at, key);
     headlessPressKey(34, KEY_DOWN);
     int pauses = 0, differing = 0;

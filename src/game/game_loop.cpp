@@ -9,6 +9,7 @@
 #include "game/board.h"
 #include "game/line_clear.h"
 #include "game/playfield.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/music.h"
 #include "platform/sound.h"
@@ -152,10 +153,10 @@ void startGame(Game& game) {
     spawnPiece(game.current);
     drawSidePanel(game.state, game.font, game.next);
     drawBoard(game.board);
-    openMusic(game.music, "game.snd");
-    game.landingSound = FSOUND_Stream_Open("snd0.snd", STREAM_MODE, 0, 0);
-    game.rowSound = FSOUND_Stream_Open("snd1.snd", STREAM_MODE, 0, 0);
-    game.turnSound = FSOUND_Stream_Open("snd2.snd", STREAM_MODE, 0, 0);
+    openMusic(game.music, soundFilePath("game.snd").c_str());
+    game.landingSound = FSOUND_Stream_Open(soundFilePath("snd0.snd").c_str(), STREAM_MODE, 0, 0);
+    game.rowSound = FSOUND_Stream_Open(soundFilePath("snd1.snd").c_str(), STREAM_MODE, 0, 0);
+    game.turnSound = FSOUND_Stream_Open(soundFilePath("snd2.snd").c_str(), STREAM_MODE, 0, 0);
     game.lastGravityTime = timerSeconds();
     game.lastKeyTime = game.lastGravityTime - 1.0;  // every key may act on the first pass
 }

@@ -35,7 +35,7 @@ struct FileRead {
 // Reads at most the 160 bytes of the table; whatever follows them is never looked at.
 FileRead readHighscoreFile() {
     FileRead read;
-    std::FILE* file = std::fopen(HIGHSCORE_FILE, "rb");
+    std::FILE* file = std::fopen(userFilePath(HIGHSCORE_FILE).c_str(), "rb");
     if (!file) {
         read.outcome = errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Unreadable;
         return read;
@@ -109,7 +109,7 @@ HighscoreTable loadHighscoreTable() {
 
 void saveHighscoreTable(const HighscoreTable& table) {
     const FileBytes bytes = encode(table);
-    replaceFile(HIGHSCORE_FILE, HIGHSCORE_TEMP_FILE, bytes.data(), bytes.size());
+    replaceFile(userFilePath(HIGHSCORE_FILE), userFilePath(HIGHSCORE_TEMP_FILE), bytes.data(), bytes.size());
 }
 
 void drawHighscoreRows(const HighscoreTable& table, const Image* font, const HighscoreLayout& layout) {

@@ -10,7 +10,7 @@
 
 inline constexpr int HIGHSCORE_PLACES = 10;
 inline constexpr int HIGHSCORE_NAME_LENGTH = 12;
-inline constexpr const char* HIGHSCORE_FILE = "stapelo.hsc";
+inline constexpr const char* HIGHSCORE_FILE = "stapelo.hsc";  // in the working directory, or per user
 // A save goes here first and is renamed over the file once it is whole on the disk.
 inline constexpr const char* HIGHSCORE_TEMP_FILE = "stapelo.hsc.tmp";
 inline constexpr std::size_t HIGHSCORE_RECORD_SIZE = HIGHSCORE_NAME_LENGTH + 4;

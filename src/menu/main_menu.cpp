@@ -10,6 +10,7 @@
 #include "menu/highscores.h"
 #include "menu/title_art.h"
 #include "menu/title_panel.h"
+#include "platform/files.h"
 #include "platform/music.h"
 
 namespace {
@@ -49,7 +50,7 @@ MenuChoice runMainMenu() {
     drawTitleScreen(font);
 
     Music music;
-    openMusic(music, "main.snd");
+    openMusic(music, soundFilePath("main.snd").c_str());
     PanelView view = PanelView::Credits;
     bool highscoresShown = false;
     Image* credits = nullptr;

@@ -22,9 +22,9 @@ struct Display {
     SDL_Window* window = nullptr;
     Image* screen = nullptr;
     bool locked = false;
-    PixelRect drawn;             // changed on the Screen since the last present
-    bool wholeWindow = false;    // exposed, resized or new: everything goes, bars included
-    bool batchShowing = false;   // a batch was unlocked and waits to be shown
+    PixelRect drawn;            // changed on the Screen since the last present
+    bool wholeWindow = false;   // exposed, resized or new: everything goes, bars included
+    bool batchShowing = false;  // a batch was unlocked and waits to be shown
     double refreshSeconds = 1.0 / 60;
     double lastShown = -1.0;
 };
@@ -59,7 +59,8 @@ PixelRect blitThroughSdl(SDL_Surface* surface, const Placement& placement, bool 
     SDL_Rect to{placement.x, placement.y, placement.width, placement.height};
     SDL_BlitScaled(source, nullptr, surface, &to);
     SDL_FreeSurface(source);
-    return whole ? PixelRect{0, 0, surface->w - 1, surface->h - 1} : windowArea(placement, area, picture.width, picture.height);
+    return whole ? PixelRect{0, 0, surface->w - 1, surface->h - 1}
+                 : windowArea(placement, area, picture.width, picture.height);
 }
 
 // Sends what changed since the last present, scaled into the window surface.
@@ -137,8 +138,8 @@ bool requestedDriver(const char* driver) {
 
 bool createWindow(int width, int height, bool fullscreen) {
     const Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    display.window = SDL_CreateWindow(display.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                      height, flags);
+    display.window =
+        SDL_CreateWindow(display.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!display.window) return false;
     if (SDL_GetWindowSurface(display.window)) return true;
     SDL_DestroyWindow(display.window);

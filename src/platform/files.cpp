@@ -1,7 +1,8 @@
-// Replacing a file whole: write beside it, sync, rename.
+// The game's files: their places, and replacing a file whole (write beside it, sync, rename).
 #include "platform/files.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -13,6 +14,8 @@
 
 #include "platform/backend.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
 bool syncToDisk(std::FILE* file) {
@@ -23,19 +26,68 @@ bool syncToDisk(std::FILE* file) {
 #endif
 }
 
+// Makes the folders missing on the way to `folder`, each readable by its owner alone.
+bool makeFolder(const fs::path& folder) {
+    std::error_code error;
+    if (folder.empty() || fs::is_directory(folder, error)) return true;
+    if (!makeFolder(folder.parent_path())) return false;
+    if (!fs::create_directory(folder, error) && !fs::is_directory(folder, error)) return false;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
+    return true;
+}
+
+#ifdef STAPELO_DATA_DIR
+// The data folder of an installed game: found from the program's own place (so that a moved
+// installation works), else the one it was built for.
+fs::path installedDataFolder() {
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const fs::path beside = program.parent_path().parent_path() / "share" / "games" / "stapelo";
+        if (fs::is_directory(beside, error)) return beside;
+    }
+    return STAPELO_DATA_DIR;
+}
+#endif
+
 }  // namespace
 
-bool replaceFile(const char* path, const char* temporaryPath, const void* bytes, std::size_t size) {
-    std::FILE* file = std::fopen(temporaryPath, "wb");
+std::string soundFilePath(const std::string& name) {
+#ifdef STAPELO_DATA_DIR
+    static const fs::path folder = installedDataFolder();
+    return (folder / name).string();
+#else
+    return name;
+#endif
+}
+
+std::string userDataFolder(const char* xdgDataHome, const char* home) {
+    // Only an absolute path counts; a relative one is ignored, as the XDG rules say.
+    if (xdgDataHome && xdgDataHome[0] == '/') return (fs::path(xdgDataHome) / "stapelo").string();
+    if (home && home[0] == '/') return (fs::path(home) / ".local" / "share" / "stapelo").string();
+    return {};
+}
+
+std::string userFilePath(const std::string& name) {
+#ifdef STAPELO_PER_USER_SCORES
+    static const std::string folder = userDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (!folder.empty()) return (fs::path(folder) / name).string();
+#endif
+    return name;
+}
+
+bool replaceFile(const std::string& path, const std::string& temporaryPath, const void* bytes, std::size_t size) {
+    if (!makeFolder(fs::path(path).parent_path())) return false;
+    std::FILE* file = std::fopen(temporaryPath.c_str(), "wb");
     if (!file) return false;
     const bool written = writeToDisk(file, bytes, size) == size && std::fflush(file) == 0 && syncToDisk(file);
     const bool closed = std::fclose(file) == 0;
     std::error_code error;
     if (written && closed) {
         // Renaming over an existing file is atomic on POSIX, and std::filesystem replaces it on Windows too.
-        std::filesystem::rename(temporaryPath, path, error);
+        fs::rename(temporaryPath, path, error);
         if (!error) return true;
     }
-    std::filesystem::remove(temporaryPath, error);
+    fs::remove(temporaryPath, error);
     return false;
 }

@@ -59,12 +59,12 @@ Placement placePicture(int windowWidth, int windowHeight, int pictureWidth, int 
     // Compared as cross products, so that 4:3 windows get no bar at all.
     if (static_cast<long long>(windowWidth) * pictureHeight <= static_cast<long long>(windowHeight) * pictureWidth) {
         p.width = windowWidth;
-        p.height = static_cast<int>(
-            (static_cast<long long>(windowWidth) * pictureHeight + pictureWidth / 2) / pictureWidth);
+        p.height =
+            static_cast<int>((static_cast<long long>(windowWidth) * pictureHeight + pictureWidth / 2) / pictureWidth);
     } else {
         p.height = windowHeight;
-        p.width = static_cast<int>(
-            (static_cast<long long>(windowHeight) * pictureWidth + pictureHeight / 2) / pictureHeight);
+        p.width =
+            static_cast<int>((static_cast<long long>(windowHeight) * pictureWidth + pictureHeight / 2) / pictureHeight);
     }
     p.x = (windowWidth - p.width) / 2;
     p.y = (windowHeight - p.height) / 2;
