@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/graphics.h"
@@ -30,6 +31,112 @@ struct Display {
 };
 
 Display display;
+
+// Gamepads, plugged in and out while the game runs, feed the keyboard's key states: each button
+// or direction holds a key as long as it is held, so every screen behaves as with the keys.
+struct PadKey {
+    SDL_GameControllerButton button;
+    int scancode;
+};
+constexpr PadKey PAD_KEYS[] = {
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, KEY_LEFT},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, KEY_RIGHT},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, KEY_DOWN},
+    {SDL_CONTROLLER_BUTTON_A, KEY_UP},  // south: turn
+    {SDL_CONTROLLER_BUTTON_Y, KEY_M},
+    {SDL_CONTROLLER_BUTTON_X, KEY_S},  // north, west
+    {SDL_CONTROLLER_BUTTON_BACK, KEY_ESCAPE},
+};
+// Start plays, pauses and resumes, and ends the name entry: a tap of Space, P and Enter together,
+// which acts on the screen that takes it and is gone on the next.
+constexpr int START_KEYS[] = {KEY_SPACE, KEY_P, KEY_ENTER};
+// The left stick holds a direction beyond the first threshold and lets go inside the second.
+constexpr Sint16 STICK_PRESS = 16000, STICK_RELEASE = 8000;
+
+enum PadSource : unsigned { BUTTON = 1, STICK = 2 };
+
+struct Pad {
+    SDL_JoystickID id = -1;
+    SDL_GameController* controller = nullptr;
+    std::array<unsigned, 128> holding{};  // which of the pad's sources hold each key
+};
+
+std::vector<Pad> pads;
+
+Pad* padWithId(SDL_JoystickID id) {
+    for (Pad& pad : pads)
+        if (pad.id == id) return &pad;
+    return nullptr;
+}
+
+void holdKey(Pad& pad, int scancode, PadSource source, bool down) {
+    const unsigned before = pad.holding[scancode];
+    pad.holding[scancode] = down ? before | source : before & ~source;
+    if (!before && pad.holding[scancode]) keyboardPress(scancode, false);
+    if (before && !pad.holding[scancode]) keyboardRelease(scancode);
+}
+
+void padButton(const SDL_ControllerButtonEvent& event, bool down) {
+    Pad* pad = padWithId(event.which);
+    if (!pad) return;
+    if (event.button == SDL_CONTROLLER_BUTTON_START) {
+        if (!down) return;
+        for (const int scancode : START_KEYS) keyboardPress(scancode, false);
+        for (const int scancode : START_KEYS) keyboardRelease(scancode);
+        return;
+    }
+    for (const PadKey& key : PAD_KEYS)
+        if (key.button == event.button) holdKey(*pad, key.scancode, BUTTON, down);
+}
+
+void padStick(const SDL_ControllerAxisEvent& event) {
+    Pad* pad = padWithId(event.which);
+    if (!pad) return;
+    auto direction = [&](int scancode, bool beyond, bool inside) {
+        const bool held = pad->holding[scancode] & STICK;
+        if (!held && beyond) holdKey(*pad, scancode, STICK, true);
+        if (held && inside) holdKey(*pad, scancode, STICK, false);
+    };
+    const Sint16 v = event.value;
+    if (event.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+        direction(KEY_LEFT, v<-STICK_PRESS, v> - STICK_RELEASE);
+        direction(KEY_RIGHT, v > STICK_PRESS, v < STICK_RELEASE);
+    } else if (event.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+        direction(KEY_DOWN, v > STICK_PRESS, v < STICK_RELEASE);
+    }
+}
+
+void padAdded(int deviceIndex) {
+    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+    if (!controller) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    if (padWithId(id)) {
+        SDL_GameControllerClose(controller);  // already open: SDL tells of pads present at start twice
+        return;
+    }
+    pads.push_back({id, controller, {}});
+    // What is held as the pad comes counts at once (Start only when pressed again).
+    Pad& pad = pads.back();
+    for (const PadKey& key : PAD_KEYS)
+        if (SDL_GameControllerGetButton(controller, key.button)) holdKey(pad, key.scancode, BUTTON, true);
+    for (const auto axis : {SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY}) {
+        SDL_ControllerAxisEvent event{};
+        event.which = id;
+        event.axis = static_cast<Uint8>(axis);
+        event.value = SDL_GameControllerGetAxis(controller, axis);
+        padStick(event);
+    }
+}
+
+// An unplugged pad lets go of everything it held.
+void padRemoved(SDL_JoystickID id) {
+    Pad* pad = padWithId(id);
+    if (!pad) return;
+    for (int scancode = 0; scancode < 128; ++scancode)
+        if (pad->holding[scancode]) keyboardRelease(scancode);
+    SDL_GameControllerClose(pad->controller);
+    std::erase_if(pads, [&](const Pad& p) { return p.id == id; });
+}
 
 double now() {
     return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -122,6 +229,11 @@ void pumpEvents() {
         }
         case SDL_KEYUP: keyboardRelease(SDL_TO_SET1[event.key.keysym.scancode]); break;
         case SDL_TEXTINPUT: keyboardText(utf8ToWindows1252(event.text.text)); break;
+        case SDL_CONTROLLERDEVICEADDED: padAdded(event.cdevice.which); break;
+        case SDL_CONTROLLERDEVICEREMOVED: padRemoved(event.cdevice.which); break;
+        case SDL_CONTROLLERBUTTONDOWN: padButton(event.cbutton, true); break;
+        case SDL_CONTROLLERBUTTONUP: padButton(event.cbutton, false); break;
+        case SDL_CONTROLLERAXISMOTION: padStick(event.caxis); break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 display.wholeWindow = true;
@@ -167,6 +279,8 @@ void initGraphics() {
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     keyboardReset();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return;
+    // Without gamepad support the keyboard still plays the whole game.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     std::atexit(shutDown);
     // SDL falls back to an invisible window when no display is reachable: that is no display.
     const char* driver = SDL_GetCurrentVideoDriver();
