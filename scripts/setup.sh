@@ -15,7 +15,7 @@ if [ "$mode" = play ]; then
   exit 0
 fi
 
-install_missing libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick \
+install_missing libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils openbox python3 imagemagick \
   clang libclang-rt-dev clang-format desktop-file-utils appstream man-db
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja
 cmake -S . -B build -DBUILD_TESTING=ON "$@" >/dev/null
