@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# House rules a reviewer would otherwise check by eye: every source as .clang-format lays it out,
-# and outside src/platform no SDL, libsndfile, operating-system or backend header, so that the
-# game builds on every platform the platform layer serves.
+# House rules a reviewer would otherwise check by eye: every source as .clang-format lays it out;
+# outside src/platform no SDL, libsndfile, operating-system or backend header, so that the game
+# builds on every platform the platform layer serves; and no test seam linked into the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -21,5 +21,14 @@ if [ -n "$foreign" ]; then
   status=1
 fi
 
-[ "$status" = 0 ] && echo "rules: formatting and platform headers ok"
+# What tests and tools use to look inside stays out of the game itself.
+if [ -x build/stapelo ]; then
+  seams=$(nm -C build/stapelo | grep -E ' [TtWw] .*(headless|soundInitWithoutDevice|soundChannel|soundStream(Playing|FileName)|liveImageCount)' || true)
+  if [ -n "$seams" ]; then
+    echo "test-only code in the game:"$'\n'"$seams"
+    status=1
+  fi
+fi
+
+[ "$status" = 0 ] && echo "rules: formatting, platform headers and the game's symbols ok"
 exit $status
