@@ -12,7 +12,8 @@
 //   Prints key=value lines: pid, window, map_ms (the map of the window that shows the picture),
 //   first_map_ms and maps (a program may map a window and replace it), first_ms (the first picture
 //   that then stayed unchanged for --quiet; absent if none), reference_ms (the first picture equal
-//   to the reference), changes, grabs, rss_kb, pss_kb. The program keeps running.
+//   to the reference), changes, grabs, probe_cpu_ms (this process's own, up to then), rss_kb,
+//   pss_kb. The program keeps running.
 //
 //   window_probe check WINDOW --reference FILE --size WxH [--mask ...]
 //     The window's position and size on the root window, and the share of the reference's pixels
@@ -23,6 +24,7 @@
 #include <X11/extensions/Xdamage.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -329,7 +331,11 @@ int start(const Options& options) {
     if (mapMs >= 0) std::printf("map_ms=%.1f\nfirst_map_ms=%.1f\nmaps=%d\n", mapMs, firstMapMs, maps);
     if (firstMs >= 0) std::printf("first_ms=%.1f\n", firstMs);
     if (referenceMs >= 0) std::printf("reference_ms=%.1f\n", referenceMs);
-    std::printf("changes=%d\ngrabs=%d\n", changes, grabs);
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    const double cpuMs = (self.ru_utime.tv_sec + self.ru_stime.tv_sec) * 1e3 +
+                         (self.ru_utime.tv_usec + self.ru_stime.tv_usec) / 1e3;
+    std::printf("changes=%d\ngrabs=%d\nprobe_cpu_ms=%.0f\n", changes, grabs, cpuMs);
     std::fflush(stdout);
 
     // Memory after the hold time on the first screen, with this process asleep meanwhile.
