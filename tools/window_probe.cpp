@@ -24,8 +24,8 @@
 #include <X11/extensions/Xdamage.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/ipc.h>
+#include <sys/resource.h>
 #include <sys/shm.h>
 #include <unistd.h>
 
@@ -101,8 +101,7 @@ public:
     // Takes the window's current contents; false if it cannot be read now.
     bool grab() {
         XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display_, window_, &attributes) || attributes.map_state != IsViewable)
-            return false;
+        if (!XGetWindowAttributes(display_, window_, &attributes) || attributes.map_state != IsViewable) return false;
         if (!useShm_) {
             if (plain_) XDestroyImage(plain_);
             lastXError = 0;
@@ -229,7 +228,8 @@ bool isCandidate(Display* display, Window window, pid_t pid) {
 }
 
 int start(const Options& options) {
-    const std::vector<uint8_t> reference = options.referencePath.empty() ? std::vector<uint8_t>{} : readReference(options);
+    const std::vector<uint8_t> reference =
+        options.referencePath.empty() ? std::vector<uint8_t>{} : readReference(options);
     Display* display = XOpenDisplay(nullptr);
     if (!display) die("cannot open the display");
     XSetErrorHandler(onXError);
@@ -333,8 +333,8 @@ int start(const Options& options) {
     if (referenceMs >= 0) std::printf("reference_ms=%.1f\n", referenceMs);
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
-    const double cpuMs = (self.ru_utime.tv_sec + self.ru_stime.tv_sec) * 1e3 +
-                         (self.ru_utime.tv_usec + self.ru_stime.tv_usec) / 1e3;
+    const double cpuMs =
+        (self.ru_utime.tv_sec + self.ru_stime.tv_sec) * 1e3 + (self.ru_utime.tv_usec + self.ru_stime.tv_usec) / 1e3;
     std::printf("changes=%d\ngrabs=%d\nprobe_cpu_ms=%.0f\n", changes, grabs, cpuMs);
     std::fflush(stdout);
 
@@ -416,17 +416,23 @@ int main(int argc, char** argv) {
         }
         if (i + 1 >= argc) die("missing value after ", argv[i]);
         const char* value = argv[++i];
-        if (arg == "--log") options.log = value;
-        else if (arg == "--reference") options.referencePath = value;
+        if (arg == "--log")
+            options.log = value;
+        else if (arg == "--reference")
+            options.referencePath = value;
         else if (arg == "--size") {
             if (std::sscanf(value, "%dx%d", &options.refWidth, &options.refHeight) != 2) die("bad size: ", value);
         } else if (arg == "--mask") {
             Rect& m = options.mask;
             if (std::sscanf(value, "%d,%d,%d,%d", &m.x0, &m.y0, &m.x1, &m.y1) != 4) die("bad rectangle: ", value);
-        } else if (arg == "--quiet") options.quietS = number(value);
-        else if (arg == "--hold") options.holdS = number(value);
-        else if (arg == "--timeout") options.timeoutS = number(value);
-        else die("unknown option: ", argv[i - 1]);
+        } else if (arg == "--quiet")
+            options.quietS = number(value);
+        else if (arg == "--hold")
+            options.holdS = number(value);
+        else if (arg == "--timeout")
+            options.timeoutS = number(value);
+        else
+            die("unknown option: ", argv[i - 1]);
     }
     if (mode == "check") {
         if (options.referencePath.empty()) die("check needs --reference and --size");
