@@ -233,10 +233,23 @@ run_fullscreen() {  # run_fullscreen RUN: the idle title screen, Alt+Enter, on t
   echo "run $1 fullscreen: $geometry, title match $(value match "$dir/check.out"), idle ${cpu% *} % (X ${cpu#* } %)" >&2
 }
 
+# The floor under the game's idle figures: a loop that does nothing but pause 1 ms at a time, as
+# the game's passes do, measured the same way.
+run_floor() {
+  "$PROBE" tick &
+  local pid=$! cpu
+  sleep 3
+  cpu=$(cpu_window 10 "$pid" "$XPID")
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  record stapelo floor "${cpu% *}"
+  echo "run $1 floor: ${cpu% *} %" >&2
+}
+
 LOAD_BEFORE=$(cut -d' ' -f1-3 /proc/loadavg)
 for run in $(seq "$RUNS"); do
   for program in "${PROGRAMS[@]}"; do run_one "$program" "$run"; done
-  measured stapelo && run_fullscreen "$run"
+  measured stapelo && run_fullscreen "$run" && run_floor "$run"
 done
 LOAD_AFTER=$(cut -d' ' -f1-3 /proc/loadavg)
 if [ -n "$KEEP" ]; then
@@ -282,6 +295,7 @@ awk -F'\t' -v programs="${PROGRAMS[*]}" '
     figure[++f] = "game_x";       label[f] = "X server CPU meanwhile, %";                          unit[f] = "%"
     figure[++f] = "fullscreen";   label[f] = "CPU on the idle title screen, fullscreen 3840x2160, %"; unit[f] = "%"
     figure[++f] = "fullscreen_x"; label[f] = "X server CPU meanwhile, %";                          unit[f] = "%"
+    figure[++f] = "floor";        label[f] = "a loop of bare 1 ms pauses (the floor of 1 ms passes), %"; unit[f] = "%"
     for (k = 1; k <= f; k++) {
       row = "| " label[k] " |"; any = 0
       for (i = 1; i <= n; i++) {

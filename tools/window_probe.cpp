@@ -396,8 +396,11 @@ double number(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) die("usage: window_probe start [options] -- PROGRAM ARGS... | check WINDOW [options]");
+    if (argc < 2) die("usage: window_probe start [options] -- PROGRAM ARGS... | check WINDOW [options] | tick");
     const std::string mode = argv[1];
+    // The floor of a loop of 1 ms passes: nothing but the pauses, to measure beside the game.
+    if (mode == "tick")
+        for (const timespec millisecond{0, 1000000};;) nanosleep(&millisecond, nullptr);
     Options options;
     Window window = None;
     int i = 2;
