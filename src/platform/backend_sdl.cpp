@@ -22,6 +22,10 @@ struct Display {
     std::string title;
     SDL_Window* window = nullptr;
     Image* screen = nullptr;
+    // At 1:1 the Screen's pixels are the window surface's own, so a present only sends them;
+    // otherwise (scaled, or a surface of another layout) they live here.
+    std::vector<Colour> ownPixels;
+    SDL_Surface* sharedSurface = nullptr;
     bool locked = false;
     PixelRect drawn;            // changed on the Screen since the last present
     bool wholeWindow = false;   // exposed, resized or new: everything goes, bars included
@@ -170,12 +174,41 @@ PixelRect blitThroughSdl(SDL_Surface* surface, const Placement& placement, bool 
                  : windowArea(placement, area, picture.width, picture.height);
 }
 
+bool canShare(const SDL_Surface* surface) {
+    const Image& screen = *display.screen;
+    WindowPixels pixels;
+    return surface->w == screen.width && surface->h == screen.height && surface->pitch == screen.width * 4 &&
+           !SDL_MUSTLOCK(surface) && directPixels(surface, pixels) && !pixels.swapRedBlue;
+}
+
+// The window surface is about to be made anew (a resize, fullscreen): the picture moves out first.
+void detachScreen() {
+    if (!display.sharedSurface) return;
+    Image& screen = *display.screen;
+    display.ownPixels.assign(screen.pixels, screen.pixels + static_cast<std::size_t>(screen.width) * screen.height);
+    screen.pixels = display.ownPixels.data();
+    display.sharedSurface = nullptr;
+}
+
+// A surface of the picture's own size and layout takes the picture in.
+void attachScreen(SDL_Surface* surface) {
+    if (display.sharedSurface || !canShare(surface)) return;
+    Image& screen = *display.screen;
+    auto* pixels = static_cast<Colour*>(surface->pixels);
+    std::copy(screen.pixels, screen.pixels + static_cast<std::size_t>(screen.width) * screen.height, pixels);
+    screen.pixels = pixels;
+    display.sharedSurface = surface;
+    std::vector<Colour>().swap(display.ownPixels);  // gives the memory back
+    display.wholeWindow = true;
+}
+
 // Sends what changed since the last present, scaled into the window surface.
 void show() {
     display.batchShowing = false;
     if (!display.window || !display.screen) return;
     SDL_Surface* surface = SDL_GetWindowSurface(display.window);  // made anew after a resize
     if (!surface) return;
+    attachScreen(surface);
     const Image& picture = *display.screen;
     const Placement placement = placePicture(surface->w, surface->h, picture.width, picture.height);
     const bool whole = display.wholeWindow;
@@ -188,7 +221,9 @@ void show() {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     WindowPixels pixels;
     PixelRect sent;
-    if (directPixels(surface, pixels)) {
+    if (display.sharedSurface == surface) {
+        sent = area;  // drawn in place
+    } else if (directPixels(surface, pixels)) {
         if (whole) fillBars(placement, pixels);
         sent = copyScaled(picture, area, placement, pixels);
         if (whole) sent = {0, 0, surface->w - 1, surface->h - 1};
@@ -208,6 +243,7 @@ void showIfDue(bool force) {
 }
 
 void toggleFullscreen() {
+    detachScreen();
     const bool full = SDL_GetWindowFlags(display.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(display.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     display.wholeWindow = true;
@@ -235,6 +271,9 @@ void pumpEvents() {
         case SDL_CONTROLLERBUTTONUP: padButton(event.cbutton, false); break;
         case SDL_CONTROLLERAXISMOTION: padStick(event.caxis); break;
         case SDL_WINDOWEVENT:
+            // SDL has let go of the surface on a resize; its memory lasts until the next is made.
+            if (event.window.event == SDL_WINDOWEVENT_RESIZED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                detachScreen();
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 display.wholeWindow = true;
             break;
@@ -305,7 +344,8 @@ void openScreen(int width, int height, bool fullscreen) {
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(display.window), &mode) == 0 && mode.refresh_rate > 0)
         display.refreshSeconds = 1.0 / mode.refresh_rate;
-    display.screen = allocateImage(width, height, BLACK);
+    display.ownPixels.assign(static_cast<std::size_t>(width) * height, BLACK);
+    display.screen = new Image{width, height, display.ownPixels.data()};
     SDL_StartTextInput();
     display.wholeWindow = true;
     show();
@@ -315,8 +355,10 @@ bool screenReady() { return display.screen != nullptr; }
 Image* Screen() { return display.screen; }
 
 void closeScreen() {
+    display.sharedSurface = nullptr;
     if (display.window) SDL_DestroyWindow(display.window);  // its surface goes with it
-    freeImage(display.screen);
+    delete display.screen;
+    std::vector<Colour>().swap(display.ownPixels);  // gives the memory back
     display.window = nullptr;
     display.screen = nullptr;
 }
