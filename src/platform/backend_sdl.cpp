@@ -316,10 +316,13 @@ void initGraphics() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // On a scaled Windows desktop the window would otherwise be stretched and blurred.
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+#ifndef _WIN32
+    // Without a session bus (a bare X server, a console login) SDL's D-Bus client would start one
+    // with dbus-launch, which outlives the game; there is nobody to talk to, so it asks nobody.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+#endif
     keyboardReset();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return;
-    // Without gamepad support the keyboard still plays the whole game.
-    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     std::atexit(shutDown);
     // SDL falls back to an invisible window when no display is reachable: that is no display.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -349,6 +352,10 @@ void openScreen(int width, int height, bool fullscreen) {
     SDL_StartTextInput();
     display.wholeWindow = true;
     show();
+    // Gamepads after the first picture, which they would only delay (looking for them reads every
+    // input device). Without them the keyboard still plays the whole game; pads present now
+    // announce themselves with the first events.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 bool screenReady() { return display.screen != nullptr; }
