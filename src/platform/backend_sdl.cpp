@@ -208,9 +208,14 @@ void showIfDue(bool force) {
 }
 
 void toggleFullscreen() {
+#ifdef __EMSCRIPTEN__
+    // The page answers Alt+Enter itself (web/shell.html): a browser grants fullscreen only inside
+    // the key's own event, and the canvas keeps its 800 x 600 pixels, scaled by the page.
+#else
     const bool full = SDL_GetWindowFlags(display.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(display.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     display.wholeWindow = true;
+#endif
 }
 
 void pumpEvents() {
@@ -249,7 +254,13 @@ bool requestedDriver(const char* driver) {
 }
 
 bool createWindow(int width, int height, bool fullscreen) {
+#ifdef __EMSCRIPTEN__
+    // The canvas keeps its size: the page scales it and takes it fullscreen on the player's word.
+    const Uint32 flags = 0;
+    (void)fullscreen;
+#else
     const Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+#endif
     display.window =
         SDL_CreateWindow(display.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!display.window) return false;
@@ -277,6 +288,8 @@ void initGraphics() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // On a scaled Windows desktop the window would otherwise be stretched and blurred.
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+    // In the browser the keys go to the game while its canvas has the focus (the page gives it).
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
     keyboardReset();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return;
     // Without gamepad support the keyboard still plays the whole game.
