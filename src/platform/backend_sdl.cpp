@@ -2,6 +2,9 @@
 // no renderer), scaled with its aspect kept, nearest-neighbour, sending only what changed; window
 // and fullscreen handling, the window's events into the keyboard, the timer.
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -136,6 +139,31 @@ void padRemoved(SDL_JoystickID id) {
         if (pad->holding[scancode]) keyboardRelease(scancode);
     SDL_GameControllerClose(pad->controller);
     std::erase_if(pads, [&](const Pad& p) { return p.id == id; });
+}
+
+#ifdef __EMSCRIPTEN__
+// A pause hands the page back to the browser until its time is up. A browser stretches a timer set
+// inside another timer's callback to 4 ms once five such timers nest, as the game's 1 ms passes
+// would, four times too slow; woken through a message instead, each pause starts afresh.
+// clang-format off
+EM_ASYNC_JS(void, pauseInBrowser, (int milliseconds), {
+    if (!Module.stapeloWake) {
+        var channel = new MessageChannel();
+        var waiting = [];
+        channel.port1.onmessage = function() { waiting.shift()(); };
+        Module.stapeloWake = function(resume) { waiting.push(resume); channel.port2.postMessage(0); };
+    }
+    await new Promise(function(resume) { setTimeout(function() { Module.stapeloWake(resume); }, milliseconds); });
+});
+// clang-format on
+#endif
+
+void delayFor(Uint32 milliseconds) {
+#ifdef __EMSCRIPTEN__
+    pauseInBrowser(static_cast<int>(milliseconds));
+#else
+    SDL_Delay(milliseconds);
+#endif
 }
 
 double now() {
@@ -356,7 +384,7 @@ void sleepFor(int milliseconds) {
     for (;;) {
         const double left = until - now();
         if (left <= 0) break;
-        SDL_Delay(static_cast<Uint32>(std::max(1.0, left * 1000.0)));
+        delayFor(static_cast<Uint32>(std::max(1.0, left * 1000.0)));
         // A long pause keeps the window answering; the keys that arrive wait in the queue.
         if (milliseconds >= LONG_PAUSE_MS) {
             pumpEvents();
