@@ -42,6 +42,12 @@ function instrumentPage() {
     }
     return result;
   };
+  window.stapeloTimers = 0;  // how often the page sets a timer: the game's pauses, for the figures
+  const setTimer = window.setTimeout;
+  window.setTimeout = function (...args) {
+    window.stapeloTimers++;
+    return setTimer.apply(this, args);
+  };
   window.stapeloFirstKey = null;
   addEventListener('keydown', () => (window.stapeloFirstKey ??= performance.now()), true);
   const Original = window.AudioContext;
@@ -246,6 +252,24 @@ test('the game keys scroll nothing; the first key starts the sound', async () =>
   assert.ok(peak >= 0.01, `the title music is silent (peak ${peak})`);
 });
 
+test('the canvas keeps 800 x 600 pixels, scaled to the page with its aspect, centred', async () => {
+  const page = firstPage;
+  await page.evaluate(() => {
+    for (const element of [document.documentElement, document.body]) element.removeAttribute('style');
+  });
+  const placed = async (width, height) => {
+    await page.setViewportSize({ width, height });
+    return page.evaluate(() => {
+      const box = canvas.getBoundingClientRect();
+      return [canvas.width, canvas.height, box.left, box.top, box.width, box.height, getComputedStyle(canvas).imageRendering];
+    });
+  };
+  assert.deepEqual(await placed(1000, 600), [800, 600, 100, 0, 800, 600, 'pixelated']);
+  assert.deepEqual(await placed(1000, 1050), [800, 600, 0, 150, 1000, 750, 'pixelated']);
+  assert.deepEqual(await placed(800, 600), [800, 600, 0, 0, 800, 600, 'pixelated']);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), 'rgb(0, 0, 0)');
+});
+
 test('Alt+Enter takes the page fullscreen and back, the canvas still 800 x 600', async () => {
   const page = firstPage;
   await page.keyboard.press('Alt+Enter');
@@ -297,8 +321,11 @@ test('a result typed with an umlaut is kept in the browser across reloads', asyn
   await page.waitForTimeout(1000);
   const processes = browserProcesses();
   const before = processes.map((p) => cpuSeconds(p.pid));
+  const timersBefore = await page.evaluate(() => [window.stapeloTimers, performance.now()]);
   await page.waitForTimeout(10000);
   const used = processes.map((p, i) => cpuSeconds(p.pid) - before[i]);
+  const timersAfter = await page.evaluate(() => [window.stapeloTimers, performance.now()]);
+  figures.titlePausesPerSecond = Math.round(((timersAfter[0] - timersBefore[0]) * 1000) / (timersAfter[1] - timersBefore[1]));
   const percent = (seconds) => Math.round(seconds * 1000) / 100;  // of one core over 10 s
   figures.idleCpuPercent = {
     renderer: percent(Math.max(...used.filter((_, i) => processes[i].type === 'renderer'))),
@@ -326,7 +353,7 @@ test('Escape on the title screen ends the game and the page says so', async () =
   await page.context().close();
 });
 
-test('refused storage: the game starts all the same', async () => {
+test('refused storage: the game plays on with the default table', async () => {
   const page = await newPage(() => {
     IDBFactory.prototype.open = () => {
       throw new DOMException('refused', 'SecurityError');
@@ -335,6 +362,15 @@ test('refused storage: the game starts all the same', async () => {
   await load(page);
   await page.keyboard.press('Space');
   await waitForPixel(page, 0, 0, GAME_WHITE, 5, 'a game after Space');
-  assert.ok(page.consoleLines.some((line) => line.includes('no saved highscores')), page.consoleLines.join('\n'));
+  // A quick game places nowhere in the default table: after it (and the table's save) the title.
+  await page.keyboard.down('ArrowDown');
+  await waitForPixel(page, 0, 0, TITLE_GREY, 90, 'the title after a game, the storage refused');
+  await page.keyboard.up('ArrowDown');
+  const table = Buffer.from(await page.evaluate(() => [...FS.readFile('/stapelo/stapelo.hsc')]));
+  assert.equal(table.subarray(0, 12).toString('latin1'), 'NoName------');
+  assert.equal(table.readUInt32LE(12), 10000);
+  const warnings = page.consoleLines.filter((line) => line.startsWith('stapelo: '));
+  assert.ok(warnings.some((line) => line.includes('no saved highscores')), warnings.join('\n'));
+  assert.ok(warnings.some((line) => line.includes('refused the save')), warnings.join('\n'));
   await page.context().close();
 });
