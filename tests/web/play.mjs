@@ -90,7 +90,7 @@ async function newPage(init) {
 async function load(page, again = false) {
   const shown = new Promise((resolve, reject) => {
     page.titleShown = resolve;
-    setTimeout(() => reject(new Error('no title screen within 30 s')), 30000);
+    setTimeout(() => reject(new Error('no title screen within 30 s')), 30000).unref();
   });
   await (again ? page.reload({ waitUntil: 'commit' }) : page.goto(url, { waitUntil: 'commit' }));
   return shown;
