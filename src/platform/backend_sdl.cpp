@@ -2,6 +2,9 @@
 // no renderer), scaled with its aspect kept, nearest-neighbour, sending only what changed; window
 // and fullscreen handling, the window's events into the keyboard, the timer.
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -142,6 +145,31 @@ void padRemoved(SDL_JoystickID id) {
     std::erase_if(pads, [&](const Pad& p) { return p.id == id; });
 }
 
+#ifdef __EMSCRIPTEN__
+// A pause hands the page back to the browser until its time is up. A browser stretches a timer set
+// inside another timer's callback to 4 ms once five such timers nest, as the game's 1 ms passes
+// would, four times too slow; woken through a message instead, each pause starts afresh.
+// clang-format off
+EM_ASYNC_JS(void, pauseInBrowser, (int milliseconds), {
+    if (!Module.stapeloWake) {
+        var channel = new MessageChannel();
+        var waiting = [];
+        channel.port1.onmessage = function() { waiting.shift()(); };
+        Module.stapeloWake = function(resume) { waiting.push(resume); channel.port2.postMessage(0); };
+    }
+    await new Promise(function(resume) { setTimeout(function() { Module.stapeloWake(resume); }, milliseconds); });
+});
+// clang-format on
+#endif
+
+void delayFor(Uint32 milliseconds) {
+#ifdef __EMSCRIPTEN__
+    pauseInBrowser(static_cast<int>(milliseconds));
+#else
+    SDL_Delay(milliseconds);
+#endif
+}
+
 double now() {
     return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
 }
@@ -243,10 +271,15 @@ void showIfDue(bool force) {
 }
 
 void toggleFullscreen() {
+#ifdef __EMSCRIPTEN__
+    // The page answers Alt+Enter itself (web/shell.html): a browser grants fullscreen only inside
+    // the key's own event, and the canvas keeps its 800 x 600 pixels, scaled by the page.
+#else
     detachScreen();
     const bool full = SDL_GetWindowFlags(display.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(display.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     display.wholeWindow = true;
+#endif
 }
 
 void pumpEvents() {
@@ -288,7 +321,13 @@ bool requestedDriver(const char* driver) {
 }
 
 bool createWindow(int width, int height, bool fullscreen) {
+#ifdef __EMSCRIPTEN__
+    // The canvas keeps its size: the page scales it and takes it fullscreen on the player's word.
+    const Uint32 flags = 0;
+    (void)fullscreen;
+#else
     const Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+#endif
     display.window =
         SDL_CreateWindow(display.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!display.window) return false;
@@ -321,6 +360,8 @@ void initGraphics() {
     // with dbus-launch, which outlives the game; there is nobody to talk to, so it asks nobody.
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 #endif
+    // In the browser the keys go to the game while its canvas has the focus (the page gives it).
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
     keyboardReset();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return;
     std::atexit(shutDown);
@@ -392,7 +433,7 @@ void sleepFor(int milliseconds) {
     for (;;) {
         const double left = until - now();
         if (left <= 0) break;
-        SDL_Delay(static_cast<Uint32>(std::max(1.0, left * 1000.0)));
+        delayFor(static_cast<Uint32>(std::max(1.0, left * 1000.0)));
         // A long pause keeps the window answering; the keys that arrive wait in the queue.
         if (milliseconds >= LONG_PAUSE_MS) {
             pumpEvents();

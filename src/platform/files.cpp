@@ -11,6 +11,9 @@
 #else
 #include <unistd.h>
 #endif
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "platform/backend.h"
 
@@ -50,6 +53,25 @@ fs::path installedDataFolder() {
 }
 #endif
 
+#ifdef __EMSCRIPTEN__
+// In the browser the player's folder lives in its storage (IndexedDB), filled from it before the
+// game starts (web/storage.js). A save is kept only once the storage has it, so the game waits for
+// that here; a refused or silent storage leaves the file in memory and the game going.
+constexpr char WEB_USER_FOLDER[] = "/stapelo";
+// clang-format off
+EM_ASYNC_JS(void, keepUserFolder, (), {
+    await new Promise(function(done) {
+        var timer = setTimeout(function() { err("stapelo: the browser's storage did not answer"); done(); }, 5000);
+        FS.syncfs(false, function(error) {
+            if (error) err("stapelo: the browser's storage refused the save: " + error);
+            clearTimeout(timer);
+            done();
+        });
+    });
+});
+// clang-format on
+#endif
+
 }  // namespace
 
 std::string soundFilePath(const std::string& name) {
@@ -69,11 +91,14 @@ std::string userDataFolder(const char* xdgDataHome, const char* home) {
 }
 
 std::string userFilePath(const std::string& name) {
-#ifdef STAPELO_PER_USER_SCORES
+#if defined(__EMSCRIPTEN__)
+    return (fs::path(WEB_USER_FOLDER) / name).string();
+#elif defined(STAPELO_PER_USER_SCORES)
     static const std::string folder = userDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-    if (!folder.empty()) return (fs::path(folder) / name).string();
-#endif
+    return folder.empty() ? name : (fs::path(folder) / name).string();
+#else
     return name;
+#endif
 }
 
 bool replaceFile(const std::string& path, const std::string& temporaryPath, const void* bytes, std::size_t size) {
@@ -86,6 +111,9 @@ bool replaceFile(const std::string& path, const std::string& temporaryPath, cons
     if (written && closed) {
         // Renaming over an existing file is atomic on POSIX, and std::filesystem replaces it on Windows too.
         fs::rename(temporaryPath, path, error);
+#ifdef __EMSCRIPTEN__
+        if (!error) keepUserFolder();
+#endif
         if (!error) return true;
     }
     fs::remove(temporaryPath, error);

@@ -6,7 +6,9 @@
 // Where the game reads a sound file and keeps a file of its own ("stapelo.hsc"). A build run from
 // its folder (./play.sh, the Windows zip) uses the working directory for both. An installed game
 // reads its sounds from its data folder (beside the program as installed, else the one it was
-// built for) and keeps its own files per user under $XDG_DATA_HOME/stapelo.
+// built for) and keeps its own files per user under $XDG_DATA_HOME/stapelo. In the browser the
+// sounds lie in the root of its in-memory file system and the game's own files in /stapelo, which
+// the browser's storage keeps.
 std::string soundFilePath(const std::string& name);
 std::string userFilePath(const std::string& name);
 
@@ -16,7 +18,8 @@ std::string userDataFolder(const char* xdgDataHome, const char* home);
 
 // Replaces the file at `path` with `size` bytes: they go to `temporaryPath` beside it first, are
 // flushed and synced to the disk, and only then is the temporary file renamed over the old one.
-// So a crash, a kill or a full disk never leaves a cut or empty file. A missing folder on the way
+// So a crash, a kill or a full disk never leaves a cut or empty file. In the browser it returns
+// once its storage has the new file too (or refused it). A missing folder on the way
 // is made first (private to the user). False when anything failed; the old file is then as it
 // was, and no temporary file is left.
 bool replaceFile(const std::string& path, const std::string& temporaryPath, const void* bytes, std::size_t size);

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the game for the browser: build-web/index.html with index.js, index.wasm and index.data
+# (the five sound files), to be served as static files. Installs what is missing (sudo only when
+# not root); the libraries are built once into a cache (scripts/web-deps.sh), so a repeat build
+# takes seconds. Extra arguments go to CMake.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+source scripts/install-missing.sh
+install_missing emscripten cmake ninja-build make pkg-config dpkg-dev g++ libsndfile1-dev
+
+deps="$(scripts/web-deps.sh)"
+# shellcheck disable=SC1091  # made by web-deps.sh
+source "$deps/env.sh"
+
+# The sound files come from the composer built for this machine, with this machine's libsndfile: the
+# same files as on Linux.
+HOST_TOOLS=build-web/host
+SOUNDS="$PWD/$HOST_TOOLS/sounds"
+SOUND_FILES=(main.snd game.snd snd0.snd snd1.snd snd2.snd)
+mkdir -p "$SOUNDS"
+if [ ! "$HOST_TOOLS/compose_sounds" -nt tools/compose_sounds.cpp ]; then
+  echo "Building the sound composer"
+  # shellcheck disable=SC2046  # pkg-config's flags, one word each
+  env -u PKG_CONFIG_LIBDIR -u PKG_CONFIG_PATH g++ -std=c++20 -O2 -o "$HOST_TOOLS/compose_sounds" \
+    tools/compose_sounds.cpp $(env -u PKG_CONFIG_LIBDIR -u PKG_CONFIG_PATH pkg-config --cflags --libs sndfile)
+  rm -f "$SOUNDS"/*.snd
+fi
+for sound in "${SOUND_FILES[@]}"; do
+  [ -e "$SOUNDS/$sound" ] || { echo "Composing the game's music and effects"; "$HOST_TOOLS/compose_sounds" "$SOUNDS"; break; }
+done
+
+# A new set of libraries means a fresh configuration: the old one points into the old prefix.
+if [ "$(cat build-web/deps 2>/dev/null)" != "$deps" ]; then
+  rm -rf build-web/CMakeCache.txt build-web/CMakeFiles build-web/build.ninja
+  emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    "-DCMAKE_CROSSCOMPILING_EMULATOR=$STAPELO_WEB_EMULATOR" -DCMAKE_FIND_ROOT_PATH="$deps" -DPKG_CONFIG_ARGN=--static \
+    -DSTAPELO_WEB_DEPS="$deps" -DSTAPELO_WEB_SOUNDS="$SOUNDS" "$@" >build-web/configure.log ||
+    { cat build-web/configure.log; exit 1; }
+  echo "$deps" > build-web/deps
+elif [ $# -gt 0 ]; then
+  cmake -S . -B build-web "$@" >/dev/null
+fi
+cmake --build build-web --target stapelo -j2
+
+echo "Built build-web/: serve it with 'python3 -m http.server' there and open http://localhost:8000/"
+for file in index.html index.js index.wasm index.data; do
+  printf '  %-11s %9d bytes, %9d gzipped\n' "$file" "$(stat -c %s "build-web/$file")" "$(gzip -9c "build-web/$file" | wc -c)"
+done

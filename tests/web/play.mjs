@@ -1,0 +1,380 @@
+// The browser build played in Debian's Chromium, headless, as a player would: the title screen as the
+// game draws it, keys that never scroll the page, sound after the first key, a result kept in the
+// browser's storage across reloads, and Escape ending the game. Prints the figures the README and
+// docs quote (load time, download sizes, idle CPU).
+//   node play.mjs URL RENDER_SCREENS
+// URL serves build-web/; RENDER_SCREENS is the Linux build's tool that draws the reference pictures.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, writeFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { chromium } from 'playwright-core';
+
+const [url, renderScreens] = process.argv.slice(2);
+assert.ok(url && renderScreens, 'usage: node play.mjs URL RENDER_SCREENS');
+
+// The title's scrolling panel, where the credits move on with time (corners included).
+const PANEL = { left: 460, top: 320, right: 679, bottom: 499 };
+const TITLE_GREY = [85, 85, 85];  // pixel (0, 0): a brick of the title screen
+const GAME_WHITE = [255, 255, 255];  // the side panels of a game
+const ENTRY_BLACK = [0, 0, 0];  // the name entry's background
+const MARKER = `--stapelo-web-test=${process.pid}`;  // finds this browser among the machine's processes
+
+let browser;
+let work;
+const figures = {};
+
+// Wraps what the game's page uses before its own script runs: the first title picture is timed and
+// told to the test (a binding: the test's own calls into the page would count as a user's gesture,
+// which lets sound start), the sound's states are kept with the time of the first key, and every
+// sound sent to the speakers also feeds an analyser the test reads.
+function instrumentPage() {
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  let titleShown = false;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+    const result = put.call(this, image, ...rest);
+    const d = image.data;
+    if (!titleShown && d[0] === 85 && d[1] === 85 && d[2] === 85) {
+      titleShown = true;
+      window.stapeloTitleShown(performance.now());
+    }
+    return result;
+  };
+  window.stapeloTimers = 0;  // how often the page sets a timer: the game's pauses, for the figures
+  const setTimer = window.setTimeout;
+  window.setTimeout = function (...args) {
+    window.stapeloTimers++;
+    return setTimer.apply(this, args);
+  };
+  window.stapeloFirstKey = null;
+  addEventListener('keydown', () => (window.stapeloFirstKey ??= performance.now()), true);
+  const Original = window.AudioContext;
+  window.stapeloAudio = [];
+  window.AudioContext = class extends Original {
+    constructor(...args) {
+      super(...args);
+      const states = [[this.state, performance.now()]];
+      this.addEventListener('statechange', () => states.push([this.state, performance.now()]));
+      window.stapeloAudio.push({ context: this, states, analysers: [] });
+    }
+  };
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (target, ...rest) {
+    const result = connect.call(this, target, ...rest);
+    if (target instanceof AudioDestinationNode) {
+      const analyser = this.context.createAnalyser();
+      analyser.fftSize = 2048;
+      connect.call(this, analyser);
+      window.stapeloAudio.find((a) => a.context === this.context)?.analysers.push(analyser);
+    }
+    return result;
+  };
+}
+
+async function newPage(init) {
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 }, deviceScaleFactor: 1 });
+  const page = await context.newPage();
+  await page.exposeFunction('stapeloTitleShown', (milliseconds) => page.titleShown?.(milliseconds));
+  await page.addInitScript(instrumentPage);
+  if (init) await page.addInitScript(init);
+  page.consoleLines = [];
+  page.on('console', (message) => page.consoleLines.push(message.text()));
+  page.on('pageerror', (error) => page.consoleLines.push(`page error: ${error.message}`));
+  return page;
+}
+
+// Loads the page, or loads it again, and waits for the title screen; returns the milliseconds
+// from the start of the load to the first picture of it.
+async function load(page, again = false) {
+  const shown = new Promise((resolve, reject) => {
+    page.titleShown = resolve;
+    setTimeout(() => reject(new Error('no title screen within 30 s')), 30000).unref();
+  });
+  await (again ? page.reload({ waitUntil: 'commit' }) : page.goto(url, { waitUntil: 'commit' }));
+  return shown;
+}
+
+const pixel = (page, x, y) =>
+  page.evaluate(([x, y]) => [...document.getElementById('canvas').getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3)], [x, y]);
+
+async function waitForPixel(page, x, y, rgb, seconds, what) {
+  const deadline = Date.now() + seconds * 1000;
+  for (;;) {
+    const seen = await pixel(page, x, y);
+    if (seen.every((v, i) => v === rgb[i])) return;
+    if (Date.now() > deadline) assert.fail(`${what}: pixel (${x},${y}) is ${seen}, not ${rgb}, after ${seconds} s`);
+    await page.waitForTimeout(50);
+  }
+}
+
+// The pixels that differ between the canvas and a PNG, inside `area` or outside it, at most 5 listed.
+function differences(page, png, area, inside) {
+  return page.evaluate(async ([base64, area, inside]) => {
+    const blob = await (await fetch(`data:image/png;base64,${base64}`)).blob();
+    const bitmap = await createImageBitmap(blob);
+    const reference = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+    reference.drawImage(bitmap, 0, 0);
+    const want = reference.getImageData(0, 0, 800, 600).data;
+    const canvas = document.getElementById('canvas');
+    const have = canvas.getContext('2d').getImageData(0, 0, 800, 600).data;
+    const found = [];
+    let count = 0;
+    for (let y = 0; y < 600; ++y)
+      for (let x = 0; x < 800; ++x) {
+        const inArea = x >= area.left && x <= area.right && y >= area.top && y <= area.bottom;
+        if (inArea !== inside) continue;
+        const i = 4 * (y * 800 + x);
+        if (have[i] === want[i] && have[i + 1] === want[i + 1] && have[i + 2] === want[i + 2]) continue;
+        if (++count <= 5) found.push(`(${x},${y}) ${have.slice(i, i + 3)} not ${want.slice(i, i + 3)}`);
+      }
+    return { count, found, size: [canvas.width, canvas.height, bitmap.width, bitmap.height] };
+  }, [readFileSync(png).toString('base64'), area, inside]);
+}
+
+// How loud the game's output has been at its loudest, over up to `seconds`.
+function loudness(page, seconds) {
+  return page.evaluate(async (seconds) => {
+    let peak = 0;
+    const samples = new Float32Array(2048);
+    for (let waited = 0; waited < seconds * 1000 && peak < 0.01; waited += 100) {
+      for (const { analysers } of window.stapeloAudio)
+        for (const analyser of analysers) {
+          analyser.getFloatTimeDomainData(samples);
+          for (const s of samples) peak = Math.max(peak, Math.abs(s));
+        }
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    return peak;
+  }, seconds);
+}
+
+// Makes the page taller than the window and scrolls it half-way, so any scrolling shows.
+async function makeScrollable(page) {
+  const y = await page.evaluate(() => {
+    for (const element of [document.documentElement, document.body]) element.style.overflow = 'auto';
+    document.body.style.height = '3000px';
+    window.scrollTo(0, 1000);
+    return window.scrollY;
+  });
+  assert.equal(y, 1000, 'the page did not scroll in the test at all');
+}
+
+// The Linux build's pictures, drawn with a given highscore file (or the default table) in `folder`.
+function renderReference(folder, highscores) {
+  if (highscores) writeFileSync(join(folder, 'stapelo.hsc'), highscores);
+  execFileSync(renderScreens, [folder], { cwd: folder, stdio: 'ignore' });
+}
+
+// CPU seconds (user + system) of a process so far; 0 once it is gone.
+function cpuSeconds(pid) {
+  try {
+    const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
+    return (Number(fields[11]) + Number(fields[12])) / 100;  // utime, stime in ticks of 1/100 s
+  } catch {
+    return 0;
+  }
+}
+
+// This browser's processes: its own (started with MARKER) and all below it, with their types.
+function browserProcesses() {
+  const parent = new Map();
+  const command = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      parent.set(entry, stat.replace(/^.*\) /, '').split(' ')[1]);
+      // Chromium's children rewrite their command line as one string: read it as words.
+      command.set(entry, readFileSync(`/proc/${entry}/cmdline`, 'utf8').split(/[\0 ]/));
+    } catch {}
+  }
+  const root = [...command].find(([, words]) => words.includes(MARKER))?.[0];
+  const under = (pid) => pid === root || (parent.has(pid) && pid !== '1' && under(parent.get(pid)));
+  return [...command]
+    .filter(([pid]) => root && under(pid))
+    .map(([pid, words]) => ({ pid, type: words.find((w) => w.startsWith('--type='))?.slice(7) ?? 'browser' }));
+}
+
+before(async () => {
+  work = mkdtempSync(join(tmpdir(), 'stapelo-web-'));
+  renderReference(work);
+  browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    // Playwright lets pages play sound unasked; a player's browser waits for a key or a click.
+    ignoreDefaultArgs: ['--autoplay-policy=no-user-gesture-required'],
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--autoplay-policy=document-user-activation-required', MARKER],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  rmSync(work, { recursive: true, force: true });
+  console.log('figures: ' + JSON.stringify(figures));
+});
+
+let firstPage;
+
+test('the title screen is the one the game draws, shown before any key, silent until one', async () => {
+  const page = (firstPage = await newPage());
+  figures.firstTitleMs = Math.round(await load(page));
+  const sizes = await page.evaluate(() =>
+    performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
+      .map((e) => [e.name.replace(/.*\//, '') || 'index.html', e.encodedBodySize]));
+  figures.downloadBytes = Object.fromEntries(sizes);
+  figures.downloadBytes.total = sizes.reduce((sum, [, size]) => sum + size, 0);
+
+  await page.waitForTimeout(300);  // the first credits step is drawn
+  const title = await differences(page, join(work, 'title.png'), PANEL, false);
+  assert.deepEqual(title.size, [800, 600, 800, 600]);
+  assert.equal(title.count, 0, `the title differs outside the panel: ${title.found.join(', ')}`);
+  assert.ok(await page.evaluate(() => document.activeElement === document.getElementById('canvas')),
+    'the canvas has no focus');
+  const states = await page.evaluate(() => window.stapeloAudio.map((a) => a.states.map(([state]) => state)));
+  assert.deepEqual(states, [['suspended']], 'the game should have opened its sound and been kept waiting');
+});
+
+test('the game keys scroll nothing; the first key starts the sound', async () => {
+  const page = firstPage;
+  await makeScrollable(page);
+  for (const key of ['ArrowDown', 'ArrowUp', 'ArrowLeft', 'ArrowRight', 'Backspace'])
+    await page.keyboard.press(key);
+  await page.waitForTimeout(200);
+  assert.equal(await page.evaluate(() => window.scrollY), 1000, 'a game key scrolled the page');
+  assert.equal(new URL(page.url()).pathname, '/', 'a key navigated away');
+  const [audio] = await page.evaluate(() => window.stapeloAudio.map((a) => ({ states: a.states, key: window.stapeloFirstKey })));
+  assert.equal(audio.states.at(-1)[0], 'running', 'no sound after a key');
+  assert.ok(audio.states.every(([state, at]) => state !== 'running' || at >= audio.key), 'sound before the first key');
+  const peak = await loudness(page, 3);
+  figures.titleMusicPeak = Number(peak.toFixed(3));
+  assert.ok(peak >= 0.01, `the title music is silent (peak ${peak})`);
+});
+
+test('the canvas keeps 800 x 600 pixels, scaled to the page with its aspect, centred; a click focuses it', async () => {
+  const page = firstPage;
+  await page.evaluate(() => {
+    for (const element of [document.documentElement, document.body]) element.removeAttribute('style');
+  });
+  const placed = async (width, height) => {
+    await page.setViewportSize({ width, height });
+    return page.evaluate(() => {
+      const box = canvas.getBoundingClientRect();
+      return [canvas.width, canvas.height, box.left, box.top, box.width, box.height, getComputedStyle(canvas).imageRendering];
+    });
+  };
+  assert.deepEqual(await placed(1000, 600), [800, 600, 100, 0, 800, 600, 'pixelated']);
+  // A click on the black beside the picture gives the keys back to the game.
+  await page.evaluate(() => document.activeElement.blur());
+  await page.mouse.click(50, 300);
+  assert.ok(await page.evaluate(() => document.activeElement === canvas), 'a click left the canvas without focus');
+  assert.deepEqual(await placed(1000, 1050), [800, 600, 0, 150, 1000, 750, 'pixelated']);
+  assert.deepEqual(await placed(800, 600), [800, 600, 0, 0, 800, 600, 'pixelated']);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), 'rgb(0, 0, 0)');
+});
+
+test('Alt+Enter takes the page fullscreen and back, the canvas still 800 x 600', async () => {
+  const page = firstPage;
+  await page.keyboard.press('Alt+Enter');
+  await page.waitForFunction(() => document.fullscreenElement === document.documentElement, null, { timeout: 5000 });
+  assert.deepEqual(await page.evaluate(() => [canvas.width, canvas.height]), [800, 600]);
+  await page.keyboard.press('Alt+Enter');
+  await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
+  await waitForPixel(page, 0, 0, TITLE_GREY, 1, 'the title after fullscreen');
+});
+
+test('a result typed with an umlaut is kept in the browser across reloads', async () => {
+  const page = firstPage;
+  // An all-zero table in the browser's storage: any result gets the first place.
+  await page.evaluate(() => new Promise((resolve, reject) => {
+    FS.writeFile('/stapelo/stapelo.hsc', new Uint8Array(160));
+    FS.syncfs(false, (error) => (error ? reject(error) : resolve()));
+  }));
+  await load(page, true);
+  await makeScrollable(page);
+  await page.keyboard.press('Space');
+  await waitForPixel(page, 0, 0, GAME_WHITE, 5, 'a game after Space');
+  assert.equal(await page.evaluate(() => window.scrollY), 1000, 'Space scrolled the page');
+  await page.keyboard.down('ArrowDown');
+  await waitForPixel(page, 0, 0, ENTRY_BLACK, 90, 'the name entry after a game played with Down held');
+  await page.keyboard.up('ArrowDown');
+
+  await page.waitForTimeout(300);  // a key in the name entry's first moments is lost, as on the desktop
+  await page.keyboard.type('Web ', { delay: 150 });
+  // Ö from a German keyboard: Shift and the key right of L; the browser types the text it makes.
+  const cdp = await page.context().newCDPSession(page);
+  const key = { key: 'Ö', code: 'Semicolon', windowsVirtualKeyCode: 192, modifiers: 8 };
+  await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Shift', code: 'ShiftLeft', windowsVirtualKeyCode: 16, modifiers: 8 });
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', text: 'Ö', unmodifiedText: 'ö', ...key });
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key });
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Shift', code: 'ShiftLeft', windowsVirtualKeyCode: 16 });
+  await page.waitForTimeout(200);
+  await page.keyboard.press('Enter', { delay: 50 });
+  await waitForPixel(page, 0, 0, TITLE_GREY, 10, 'the title after the name entry');
+
+  await load(page, true);
+  const saved = Buffer.from(await page.evaluate(() => [...FS.readFile('/stapelo/stapelo.hsc')]));
+  assert.equal(saved.length, 160);
+  assert.deepEqual([...saved.subarray(0, 12)], [...Buffer.from('Web \xD6', 'latin1'), 0, 0, 0, 0, 0, 0, 0]);
+  assert.ok(saved.readUInt32LE(12) > 0, 'the first place has no points');
+  assert.ok(saved.subarray(16).every((b) => b === 0), 'the other places changed');
+
+  // The idle title screen, its music playing, over 10 s of the wait for the highscores panel.
+  await page.keyboard.press('ArrowLeft');
+  await page.waitForTimeout(1000);
+  const processes = browserProcesses();
+  const before = processes.map((p) => cpuSeconds(p.pid));
+  const timersBefore = await page.evaluate(() => [window.stapeloTimers, performance.now()]);
+  await page.waitForTimeout(10000);
+  const used = processes.map((p, i) => cpuSeconds(p.pid) - before[i]);
+  const timersAfter = await page.evaluate(() => [window.stapeloTimers, performance.now()]);
+  figures.titlePausesPerSecond = Math.round(((timersAfter[0] - timersBefore[0]) * 1000) / (timersAfter[1] - timersBefore[1]));
+  const percent = (seconds) => Math.round(seconds * 1000) / 100;  // of one core over 10 s
+  figures.idleCpuPercent = {
+    renderer: percent(Math.max(...used.filter((_, i) => processes[i].type === 'renderer'))),
+    allChromium: percent(used.reduce((a, b) => a + b, 0)),
+  };
+
+  renderReference(work, saved);
+  const deadline = Date.now() + 40000;
+  let panel;
+  do {
+    await page.waitForTimeout(500);
+    panel = await differences(page, join(work, 'title_highscores.png'), PANEL, true);
+  } while (panel.count > 0 && Date.now() < deadline);
+  assert.equal(panel.count, 0, `the highscores panel differs from the game's own: ${panel.found.join(', ')}`);
+});
+
+test('Escape on the title screen ends the game and the page says so', async () => {
+  const page = firstPage;
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => document.getElementById('note').hidden === false, null, { timeout: 10000 });
+  const note = await page.evaluate(() => document.getElementById('note').textContent);
+  assert.match(note, /beendet.*neu laden/);
+  assert.ok(page.consoleLines.includes('Stapelo: beendet mit Status 0'), page.consoleLines.join('\n'));
+  assert.ok(await page.evaluate(() => document.getElementById('canvas').hidden));
+  await page.context().close();
+});
+
+test('refused storage: the game plays on with the default table', async () => {
+  const page = await newPage(() => {
+    IDBFactory.prototype.open = () => {
+      throw new DOMException('refused', 'SecurityError');
+    };
+  });
+  await load(page);
+  await page.keyboard.press('Space');
+  await waitForPixel(page, 0, 0, GAME_WHITE, 5, 'a game after Space');
+  // A quick game places nowhere in the default table: after it (and the table's save) the title.
+  await page.keyboard.down('ArrowDown');
+  await waitForPixel(page, 0, 0, TITLE_GREY, 90, 'the title after a game, the storage refused');
+  await page.keyboard.up('ArrowDown');
+  const table = Buffer.from(await page.evaluate(() => [...FS.readFile('/stapelo/stapelo.hsc')]));
+  assert.equal(table.subarray(0, 12).toString('latin1'), 'NoName------');
+  assert.equal(table.readUInt32LE(12), 10000);
+  const warnings = page.consoleLines.filter((line) => line.startsWith('stapelo: '));
+  assert.ok(warnings.some((line) => line.includes('no saved highscores')), warnings.join('\n'));
+  assert.ok(warnings.some((line) => line.includes('refused the save')), warnings.join('\n'));
+  await page.context().close();
+});
