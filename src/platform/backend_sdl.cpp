@@ -362,6 +362,9 @@ void initGraphics() {
 #endif
     // In the browser the keys go to the game while its canvas has the focus (the page gives it).
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+    // The game's own pauses hand the page back to the browser; SDL need not yield again when it
+    // presents, which would also mean unwinding through its drivers' function pointers.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
     keyboardReset();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return;
     std::atexit(shutDown);
