@@ -99,6 +99,10 @@ TEST(Picture, CopiesTheNearestPicturePixelAndNothingElse) {
 // a title screen (credits scrolling, the highscores), a game (moves, turns, notices, pause, drops)
 // and a name entry.
 struct Frames : PlayFixture {
+    void SetUp() override {
+        PlayFixture::SetUp();
+        headlessWindow();  // from now on the window is sent only what frames carry
+    }
     int framesChecked = -1;
     // Compared once per frame shown: between frames neither changes.
     bool windowShowsScreen() {

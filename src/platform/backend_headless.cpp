@@ -34,7 +34,7 @@ struct HeadlessState {
     std::string title;
     std::string windowTitle;
     Image* screen = nullptr;
-    Image* window = nullptr;  // what a window shows: only the parts frames sent
+    Image* window = nullptr;  // what a window shows: only the parts frames sent, when asked for
     bool locked = false;
     bool dirty = false;
     PixelRect drawn;      // changed since the last frame
@@ -136,7 +136,16 @@ void headlessKeyRepeat(double delaySeconds, double intervalSeconds) {
 
 bool headlessFullscreen() { return state.fullscreen; }
 PixelRect headlessLastFrameArea() { return state.lastFrame; }
-const Image* headlessWindow() { return state.window; }
+const Image* headlessWindow() {
+    // Made on first asking, as the Screen is then: from there on every frame sends its part.
+    if (!state.window && state.screen) {
+        state.window = allocateImage(state.screen->width, state.screen->height, BLACK);
+        std::copy(state.screen->pixels,
+                  state.screen->pixels + static_cast<std::size_t>(state.screen->width) * state.screen->height,
+                  state.window->pixels);
+    }
+    return state.window;
+}
 std::string headlessWindowTitle() { return state.windowTitle; }
 int headlessFramesShown() { return state.framesShown; }
 void headlessOnPause(std::function<void(int)> observer) { state.onPause = std::move(observer); }
@@ -156,7 +165,6 @@ void openScreen(int width, int height, bool fullscreen) {
     state.fullscreen = chosenFails ? !fullscreen : fullscreen;
     freeScreen();
     state.screen = allocateImage(width, height, BLACK);
-    state.window = allocateImage(width, height, BLACK);
     state.windowTitle = state.title;
 }
 

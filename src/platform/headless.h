@@ -39,8 +39,9 @@ std::string headlessWindowTitle();  // the title the window was opened with
 int headlessFramesShown();
 // The part of the Screen the last frame shown had changed: all a window would have to send.
 PixelRect headlessLastFrameArea();
-// The picture a window shows that was sent only those parts, frame by frame. Equal to the Screen
-// once a frame is shown, unless some drawing did not say what it changed.
+// The picture a window shows that was sent only those parts, frame by frame, from the first call
+// on (it starts as the Screen is then). Equal to the Screen once a frame is shown, unless some
+// drawing did not say what it changed.
 const Image* headlessWindow();
 // Called at the start of every sleepFor, once what was drawn is shown: tests look at the Screen.
 void headlessOnPause(std::function<void(int milliseconds)> observer);
