@@ -1,8 +1,6 @@
 // Renders the game's icon for the desktop's icon theme: render_icons OUTDIR NAME SIZE...
 // writes OUTDIR/<n>x<n>/apps/NAME.png for each size n, a piece about to drop into a gap of a
 // small stack, made of the game's own bricks on a transparent background.
-#include <zlib.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 
 #include "assets/brick.h"
 #include "platform/graphics.h"
+#include "platform/headless.h"
 
 namespace {
 
@@ -29,19 +28,11 @@ struct Rgba {
     double r = 0, g = 0, b = 0;
 };
 
-// The icon as RGBA bytes, 0 alpha where there is no brick.
-struct Picture {
-    int size;
-    std::vector<unsigned char> rgba;
-    explicit Picture(int n) : size(n), rgba(static_cast<std::size_t>(n) * n * 4, 0) {}
-    void set(int x, int y, const Rgba& c) {
-        unsigned char* p = &rgba[(static_cast<std::size_t>(y) * size + x) * 4];
-        p[0] = static_cast<unsigned char>(std::lround(c.r));
-        p[1] = static_cast<unsigned char>(std::lround(c.g));
-        p[2] = static_cast<unsigned char>(std::lround(c.b));
-        p[3] = 255;
-    }
-};
+// A pixel's colour worked out in fractions, rounded when it is set.
+Colour toColour(const Rgba& c) {
+    auto channel = [](double v) { return static_cast<Colour>(std::lround(v)); };
+    return channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
+}
 
 // Where target pixel t of an n-pixel brick takes its colour from along one axis of the 20-pixel
 // brick, as a span [from, to) in source pixels. The one-pixel light and dark edges stay bands of
@@ -86,61 +77,22 @@ std::vector<Rgba> scaledBrick(int colourIndex, int n) {
 
 // Whole bricks on whole pixels: a quarter of the icon each up to 32 pixels, below that no room
 // to spare; larger icons keep a margin of a sixteenth on each side, as themes' icons do.
-Picture renderIcon(int size) {
+// The caller destroys the image; where there is no brick it holds the mask colour.
+Image* renderIcon(int size) {
     const int padding = size >= 48 ? size / 16 : 0;
     const int cell = (size - 2 * padding) / GRID;
     const int origin = (size - GRID * cell) / 2;
-    Picture picture(size);
+    Image* picture = createImage(size, size);
     for (int row = 0; row < GRID; ++row)
         for (int column = 0; column < GRID; ++column) {
             if (PATTERN[row][column] == '.') continue;
             const std::vector<Rgba> brick = scaledBrick(PATTERN[row][column] - '0', cell);
             for (int y = 0; y < cell; ++y)
                 for (int x = 0; x < cell; ++x)
-                    picture.set(origin + column * cell + x, origin + row * cell + y,
-                                brick[static_cast<std::size_t>(y) * cell + x]);
+                    setPixel(picture, origin + column * cell + x, origin + row * cell + y,
+                             toColour(brick[static_cast<std::size_t>(y) * cell + x]));
         }
     return picture;
-}
-
-void putU32(std::vector<unsigned char>& out, unsigned long v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
-}
-
-void putChunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data) {
-    putU32(out, data.size());
-    const std::size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    putU32(out, crc32(0, out.data() + start, static_cast<uInt>(out.size() - start)));
-}
-
-// The game's own PNG writer has no alpha; an icon needs it.
-bool saveRgbaPng(const Picture& picture, const std::string& path) {
-    const int n = picture.size;
-    std::vector<unsigned char> raw;
-    for (int y = 0; y < n; ++y) {
-        raw.push_back(0);  // no filter
-        const auto row = picture.rgba.begin() + static_cast<std::ptrdiff_t>(y) * n * 4;
-        raw.insert(raw.end(), row, row + n * 4);
-    }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<unsigned char> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) return false;
-    packed.resize(packedSize);
-
-    std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<unsigned char> header;
-    putU32(header, static_cast<unsigned long>(n));
-    putU32(header, static_cast<unsigned long>(n));
-    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA
-    putChunk(out, "IHDR", header);
-    putChunk(out, "IDAT", packed);
-    putChunk(out, "IEND", {});
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    return std::fclose(file) == 0 && written;
 }
 
 }  // namespace
@@ -161,7 +113,10 @@ int main(int argc, char** argv) {
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         const std::string path = folder + "/" + name + ".png";
-        if (error || !saveRgbaPng(renderIcon(size), path)) {
+        Image* icon = renderIcon(size);
+        const bool saved = !error && saveTransparentPng(icon, path);
+        destroyImage(icon);
+        if (!saved) {
             std::fprintf(stderr, "render_icons: could not write %s\n", path.c_str());
             return 1;
         }

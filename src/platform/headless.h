@@ -47,3 +47,5 @@ const Image* headlessWindow();
 void headlessOnPause(std::function<void(int milliseconds)> observer);
 
 bool savePng(const Image* image, const std::string& path);
+// The same with transparency: pixels of the mask colour become fully transparent.
+bool saveTransparentPng(const Image* image, const std::string& path);
