@@ -17,18 +17,7 @@ source "$deps/env.sh"
 # same files as on Linux.
 HOST_TOOLS=build-web/host
 SOUNDS="$PWD/$HOST_TOOLS/sounds"
-SOUND_FILES=(main.snd game.snd snd0.snd snd1.snd snd2.snd)
-mkdir -p "$SOUNDS"
-if [ ! "$HOST_TOOLS/compose_sounds" -nt tools/compose_sounds.cpp ]; then
-  echo "Building the sound composer"
-  # shellcheck disable=SC2046  # pkg-config's flags, one word each
-  env -u PKG_CONFIG_LIBDIR -u PKG_CONFIG_PATH g++ -std=c++20 -O2 -o "$HOST_TOOLS/compose_sounds" \
-    tools/compose_sounds.cpp $(env -u PKG_CONFIG_LIBDIR -u PKG_CONFIG_PATH pkg-config --cflags --libs sndfile)
-  rm -f "$SOUNDS"/*.snd
-fi
-for sound in "${SOUND_FILES[@]}"; do
-  [ -e "$SOUNDS/$sound" ] || { echo "Composing the game's music and effects"; "$HOST_TOOLS/compose_sounds" "$SOUNDS"; break; }
-done
+scripts/compose-host.sh "$HOST_TOOLS" "$SOUNDS"
 
 # A new set of libraries means a fresh configuration: the old one points into the old prefix.
 if [ "$(cat build-web/deps 2>/dev/null)" != "$deps" ]; then

@@ -15,15 +15,7 @@ deps="$(scripts/windows-deps.sh)"
 # same files as on Linux.
 HOST_TOOLS=build-win/host
 SOUND_FILES=(main.snd game.snd snd0.snd snd1.snd snd2.snd)
-mkdir -p "$HOST_TOOLS"
-if [ ! "$HOST_TOOLS/compose_sounds" -nt tools/compose_sounds.cpp ]; then
-  echo "Building the sound composer"
-  g++ -std=c++20 -O2 -o "$HOST_TOOLS/compose_sounds" tools/compose_sounds.cpp $(pkg-config --cflags --libs sndfile)
-  rm -f "$HOST_TOOLS"/*.snd
-fi
-for sound in "${SOUND_FILES[@]}"; do
-  [ -e "$HOST_TOOLS/$sound" ] || { echo "Composing the game's music and effects"; "$HOST_TOOLS/compose_sounds" "$HOST_TOOLS"; break; }
-done
+scripts/compose-host.sh "$HOST_TOOLS" "$HOST_TOOLS"
 
 # A new set of libraries means a fresh configuration: the old one points into the old prefix.
 if [ "$(cat build-win/deps 2>/dev/null)" != "$deps" ]; then
