@@ -38,10 +38,12 @@ files="$(dpkg-query -L stapelo)"
 
 status=0
 # The game runs on the distribution's shared libraries.
-missing_libs="$(ldd /usr/games/stapelo | grep 'not found' || true)"
+# (ldd's output is read whole: grep -q leaving a pipe early would fail it under pipefail.)
+libraries="$(ldd /usr/games/stapelo)"
+missing_libs="$(grep 'not found' <<<"$libraries" || true)"
 [ -z "$missing_libs" ] || { echo "FAIL: libraries not found: $missing_libs"; status=1; }
 for lib in libSDL2-2.0.so.0 libsndfile.so.1; do
-  ldd /usr/games/stapelo | grep -q "$lib => /" || { echo "FAIL: /usr/games/stapelo is not linked to $lib"; status=1; }
+  grep -q "$lib => /" <<<"$libraries" || { echo "FAIL: /usr/games/stapelo is not linked to $lib"; status=1; }
 done
 bash tests/deb/installed_game.sh /usr/games/stapelo || status=1
 
