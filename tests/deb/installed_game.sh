@@ -93,7 +93,7 @@ sleep 2
 xdotool key --window "$WINDOW" Escape
 wait_exit 10
 [ "$STATUS" = 0 ] || fail "Escape with the disk driver ended with status $STATUS"
-loud=$(od -An -v -t d2 -w2 "$WORK/audio.raw" | awk '$1 > 1000 || $1 < -1000 {n++} END {print n + 0}')
+loud=$(loud_samples "$WORK/audio.raw")
 [ "$loud" -gt 1000 ] || soft_fail "the music is silent ($loud loud samples): sound files not found"
 
 if [ "$failures" -gt 0 ]; then

@@ -63,3 +63,9 @@ wait_exit() {
     sleep 0.1
   done
 }
+
+# loud_samples FILE: how many 16-bit samples of a recording (SDL's disk audio driver) are clearly
+# not silence.
+loud_samples() {
+  od -An -v -t d2 -w2 "$1" | awk '$1 > 1000 || $1 < -1000 {n++} END {print n + 0}'
+}
