@@ -28,7 +28,17 @@ add_custom_command(OUTPUT ${ICON_PATHS}
   COMMENT "Rendering the game's icons")
 add_custom_target(icons ALL DEPENDS ${ICON_PATHS})
 
-# The manual page names the sound folder of this prefix.
+# The manual page says where this build reads and writes: an installed game its data folder of this
+# prefix and the player's own table, any other its working directory.
+if(STAPELO_INSTALLED)
+  set(STAPELO_MAN_FILES_PAGE data/stapelo.6.files-installed.in)
+else()
+  set(STAPELO_MAN_FILES_PAGE data/stapelo.6.files-working-directory.in)
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${STAPELO_MAN_FILES_PAGE})
+file(READ ${STAPELO_MAN_FILES_PAGE} STAPELO_MAN_FILES)
+string(CONFIGURE "${STAPELO_MAN_FILES}" STAPELO_MAN_FILES @ONLY)
+string(STRIP "${STAPELO_MAN_FILES}" STAPELO_MAN_FILES)
 configure_file(data/stapelo.6.in ${CMAKE_BINARY_DIR}/stapelo.6 @ONLY)
 
 install(TARGETS stapelo RUNTIME DESTINATION games)

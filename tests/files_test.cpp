@@ -1,5 +1,5 @@
-// The game's files: the per-user folder an installed game keeps them in, and a file replaced whole
-// in a folder that is made on first need, or not at all.
+// The game's files: where a sound file is found, the per-user folder an installed game keeps its
+// own in, and a file replaced whole in a folder that is made on first need, or not at all.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "platform/files.h"
+#include "platform/headless.h"
 #include "working_folder.h"
 
 namespace {
@@ -59,6 +60,65 @@ TEST_F(ReplacedFiles, AFolderThatCannotBeMadeWritesNothing) {
     std::ofstream("share") << "a file where the folder would go";
     EXPECT_FALSE(replaceFile("share/stapelo/stapelo.hsc", "share/stapelo/stapelo.hsc.tmp", "abc", 3));
     EXPECT_EQ(read("share"), "a file where the folder would go");
+}
+
+// A build that is not installed looks in the working directory first, then beside the program.
+struct SoundFolders : ::testing::Test, WorkingFolder {
+    fs::path beside;
+    void SetUp() override {
+        enter();
+        headlessReset();
+        beside = folder / "program";
+        fs::create_directory(beside);
+        headlessProgramFolder(beside.string());
+    }
+    void TearDown() override {
+        headlessReset();
+        leave();
+    }
+};
+
+TEST_F(SoundFolders, TheWorkingDirectoryFirstThenBesideTheProgram) {
+    EXPECT_EQ(soundFolders(), (std::vector<std::string>{"", beside.string()}));
+    struct Case {
+        const char* name;
+        bool inWorkingDirectory;
+        bool besideProgram;
+        bool folderInWorkingDirectory;  // a folder of the file's name, which is no sound file
+        bool foundBeside;
+    };
+    const Case cases[] = {
+        {"both.snd", true, true, false, false},      {"here.snd", true, false, false, false},
+        {"there.snd", false, true, false, true},     {"shadowed.snd", false, true, true, true},
+        {"nowhere.snd", false, false, false, false},
+    };
+    testing::internal::CaptureStderr();
+    for (const Case& c : cases) {
+        if (c.inWorkingDirectory) std::ofstream(c.name) << "sound";
+        if (c.besideProgram) std::ofstream(beside / c.name) << "sound";
+        if (c.folderInWorkingDirectory) fs::create_directory(c.name);
+        EXPECT_EQ(soundFilePath(c.name), c.foundBeside ? (beside / c.name).string() : c.name) << c.name;
+    }
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told, "stapelo: nowhere.snd nicht lesbar / cannot be read (gesucht in / searched in: " +
+                        fs::current_path().string() + ", " + beside.string() + ")\n");
+}
+
+TEST_F(SoundFolders, AMissingFileIsNamedOnceAndStaysInTheWorkingDirectory) {
+    testing::internal::CaptureStderr();
+    for (int visit = 0; visit < 3; ++visit) EXPECT_EQ(soundFilePath("once.snd"), "once.snd");
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told.find("stapelo: once.snd "), 0u) << told;
+    EXPECT_EQ(told.find('\n'), told.size() - 1) << told;
+}
+
+TEST_F(SoundFolders, AProgramInTheWorkingDirectoryIsSearchedOnce) {
+    for (const fs::path& program : {folder, folder / "." / "program" / ".."}) {
+        headlessProgramFolder(program.string());
+        EXPECT_EQ(soundFolders(), std::vector<std::string>{""}) << program;
+    }
+    headlessProgramFolder("");
+    EXPECT_EQ(soundFolders(), std::vector<std::string>{""});
 }
 
 }  // namespace

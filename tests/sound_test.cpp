@@ -255,6 +255,21 @@ TEST_F(SoundTest, EmptyHandleDoesNothing) {
     EXPECT_EQ(mixMono(100), std::vector<int16_t>(100, 0));
 }
 
+// A file that is there but holds no sound is named once, with its folder; a missing one is left to
+// the search for it (files), which names the folders searched.
+TEST_F(SoundTest, AFileWithoutSoundIsNamedOnceOnStandardError) {
+    const std::string noise = writeBytes("noise.snd", std::string(3000, '\x5A'));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FSOUND_Stream_Open(noise.c_str(), 0x130, 0, 0), nullptr);
+    EXPECT_EQ(FSOUND_Stream_Open(noise.c_str(), 0x130, 0, 0), nullptr);  // the title screen's next visit
+    EXPECT_EQ(FSOUND_Stream_Open((folder / "gone.snd").c_str(), 0x130, 0, 0), nullptr);
+    const std::string told = testing::internal::GetCapturedStderr();
+    const std::string line = "stapelo: " + std::filesystem::absolute(noise).string() +
+                             " ist keine spielbare Tondatei / is no playable sound file: ";
+    EXPECT_EQ(told.find(line), 0u) << told;
+    EXPECT_EQ(told.find('\n'), told.size() - 1) << "one line: " << told;
+}
+
 // Broken files give an empty handle, or a stream that plays silence or what is left of it and then
 // ends. The name ends in ".snd" like the game's files, which libsndfile would read as raw mu-law.
 TEST_F(SoundTest, BrokenFilesNeverCrash) {

@@ -47,7 +47,9 @@ TEST(Startup, ServicesComeUpInOrder) {
     FSOUND_Close();
 }
 
-TEST(StartupDeathTest, NoDisplayTellsTheConsoleAndExitsWithOne) {
+// The German line first, as the player knows it; then what the graphics system said, and the
+// driver it tried.
+TEST(StartupDeathTest, NoDisplayTellsTheConsoleWhyAndExitsWithOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -55,7 +57,17 @@ TEST(StartupDeathTest, NoDisplayTellsTheConsoleAndExitsWithOne) {
             headlessFailPresentation(true, true);
             setupDisplay();
         },
-        ::testing::ExitedWithCode(1), "^Grafikmodus konnte nicht initialisiert werden\n$");
+        ::testing::ExitedWithCode(1),
+        "^Grafikmodus konnte nicht initialisiert werden\n"
+        "neither a window nor fullscreen could be opened \\(video driver: headless\\)\n$");
+}
+
+TEST(Startup, NoReasonIsGivenWhileTheDisplayOpens) {
+    headlessReset();
+    headlessFailPresentation(true, false);
+    setupDisplay();
+    EXPECT_TRUE(screenReady());
+    EXPECT_EQ(displayFailure(), "");
 }
 
 TEST(Startup, RandomUnitStaysBelowOne) {

@@ -24,6 +24,8 @@
 
 #include <sndfile.h>
 
+#include "command_line.h"
+
 namespace {
 
 constexpr int SAMPLE_RATE = 44100;
@@ -1226,17 +1228,28 @@ bool writeSound(const std::filesystem::path& path, std::span<float> sound, doubl
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr char USAGE[] =
+        "usage: compose_sounds [--format=wav|flac|vorbis:QUALITY] OUTDIR\n"
+        "Composes the game's music (main.snd, game.snd) and effects (snd0.snd to snd2.snd) into OUTDIR,\n"
+        "by default the music as Ogg Vorbis and the effects as FLAC; --format writes all five in one.\n";
     std::optional<Encoding> music = MUSIC_ENCODING;
     std::optional<Encoding> effects = EFFECT_ENCODING;
     constexpr std::string_view FORMAT_OPTION = "--format=";
-    if (argc == 3 && std::string_view(argv[1]).starts_with(FORMAT_OPTION)) {
-        music = effects = parseEncoding(std::string_view(argv[1]).substr(FORMAT_OPTION.size()));
+    const char* outDir = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (isHelpOption(argument)) endWithUsage(USAGE, true);
+        if (argument.starts_with(FORMAT_OPTION)) {
+            music = effects = parseEncoding(argument.substr(FORMAT_OPTION.size()));
+            if (!music) endWithUsage(USAGE, false);
+        } else if (argument.starts_with("-") || outDir) {
+            endWithUsage(USAGE, false);
+        } else {
+            outDir = argv[i];
+        }
     }
-    if ((argc != 2 && argc != 3) || !music) {
-        std::fprintf(stderr, "usage: compose_sounds [--format=wav|flac|vorbis:QUALITY] OUTDIR\n");
-        return 2;
-    }
-    const std::filesystem::path folder = argv[argc - 1];
+    if (!outDir) endWithUsage(USAGE, false);
+    const std::filesystem::path folder = outDir;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {

@@ -12,6 +12,8 @@
 #include "platform/graphics.h"
 #include "platform/headless.h"
 
+#include "command_line.h"
+
 namespace {
 
 // Brick colour indices, '.' for no brick: a red piece above the gap it fills, and two pieces of
@@ -98,10 +100,9 @@ Image* renderIcon(int size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: render_icons OUTDIR NAME SIZE...\n");
-        return 2;
-    }
+    takeWords(argc, argv, 3, argc, R"(usage: render_icons OUTDIR NAME SIZE...
+Renders the game's icon at each SIZE to OUTDIR/SIZExSIZE/apps/NAME.png.
+)");
     const std::string outDir = argv[1], name = argv[2];
     for (int k = 3; k < argc; ++k) {
         const int size = std::atoi(argv[k]);

@@ -11,11 +11,13 @@
 #include "menu/name_entry.h"
 #include "platform/headless.h"
 
+#include "command_line.h"
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
-        return 2;
-    }
+    takeWords(argc, argv, 1, 1, R"(usage: render_name_entry OUTDIR
+Renders the name entry halfway through a name to OUTDIR/name_entry.png, and the highscore panel
+drawn from the table it saved to OUTDIR/highscores.png.
+)");
     namespace fs = std::filesystem;
     const fs::path out = fs::absolute(argv[1]);
     fs::create_directories(out);

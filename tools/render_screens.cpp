@@ -16,6 +16,8 @@
 #include "platform/headless.h"
 #include "platform/picture.h"
 
+#include "command_line.h"
+
 namespace {
 
 std::string outDir;
@@ -146,6 +148,10 @@ void renderScaledTitle(const Image* font, const std::string& size) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    takeWords(argc, argv, 0, argc, R"(usage: render_screens [OUTDIR [WIDTHxHEIGHT ...]]
+Renders the game's screens, font and bricks to PNG files in OUTDIR (default: the working directory),
+and for each size given, title_WIDTHxHEIGHT.png: the title screen as a window of that size shows it.
+)");
     outDir = argc > 1 ? argv[1] : ".";
     headlessReset();
     setupDisplay();

@@ -740,18 +740,21 @@ void writeSounds(int mixRate) {
     writeSound("snd2.snd", rate, 1, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0.1, 13);
 }
 
-void usage(const char* program) {
-    std::fprintf(stderr,
+// On standard output with 0 when asked for (--help, -h), else on standard error with 2.
+void usage(const char* program, bool asked = false) {
+    std::fprintf(asked ? stdout : stderr,
                  "usage: %s [--games N] [--seed N] [--pieces N] [--game-minutes M] [--random-share F]\n"
-                 "          [--title-hours H] [--mix-rate HZ] [--progress N]\n",
+                 "          [--title-hours H] [--mix-rate HZ] [--progress N]\n"
+                 "Plays whole games on the headless backend, checking the game's rules as it goes.\n",
                  program);
-    std::exit(2);
+    std::exit(asked ? 0 : 2);
 }
 
 Options parse(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h") usage(argv[0], true);
         if (i + 1 >= argc) usage(argv[0]);
         const char* value = argv[++i];
         if (flag == "--games")

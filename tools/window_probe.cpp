@@ -42,11 +42,26 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
+
 namespace {
 
 [[noreturn]] void die(const char* message, const char* detail = "") {
     std::fprintf(stderr, "window_probe: %s%s\n", message, detail);
     std::exit(2);
+}
+
+constexpr char USAGE[] = R"(usage: window_probe start [options] -- PROGRAM ARGS...
+       window_probe check WINDOW --reference FILE --size WxH [--mask X0,Y0,X1,Y1]
+       window_probe tick
+options: --log FILE, --reference FILE, --size WxH, --mask X0,Y0,X1,Y1, --quiet S, --hold S,
+         --timeout S (see the head of tools/window_probe.cpp)
+)";
+
+// A command line it cannot take: what was wrong, then the usage.
+[[noreturn]] void refuse(const char* message, const char* detail = "") {
+    std::fprintf(stderr, "window_probe: %s%s\n", message, detail);
+    endWithUsage(USAGE, false);
 }
 
 double nowMs() {
@@ -396,8 +411,9 @@ double number(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) die("usage: window_probe start [options] -- PROGRAM ARGS... | check WINDOW [options] | tick");
+    if (argc < 2) endWithUsage(USAGE, false);
     const std::string mode = argv[1];
+    if (isHelpOption(mode)) endWithUsage(USAGE, true);
     // The floor of a loop of 1 ms passes: nothing but the pauses, to measure beside the game.
     if (mode == "tick")
         for (const timespec millisecond{0, 1000000};;) nanosleep(&millisecond, nullptr);
@@ -405,29 +421,30 @@ int main(int argc, char** argv) {
     Window window = None;
     int i = 2;
     if (mode == "check") {
-        if (argc < 3) die("check needs a window");
+        if (argc < 3) refuse("check needs a window");
         window = std::strtoul(argv[2], nullptr, 0);
         i = 3;
     } else if (mode != "start") {
-        die("unknown mode: ", argv[1]);
+        refuse("unknown mode: ", argv[1]);
     }
     for (; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (isHelpOption(arg)) endWithUsage(USAGE, true);
         if (arg == "--") {
             options.command.assign(argv + i + 1, argv + argc);
             break;
         }
-        if (i + 1 >= argc) die("missing value after ", argv[i]);
+        if (i + 1 >= argc) refuse("missing value after ", argv[i]);
         const char* value = argv[++i];
         if (arg == "--log")
             options.log = value;
         else if (arg == "--reference")
             options.referencePath = value;
         else if (arg == "--size") {
-            if (std::sscanf(value, "%dx%d", &options.refWidth, &options.refHeight) != 2) die("bad size: ", value);
+            if (std::sscanf(value, "%dx%d", &options.refWidth, &options.refHeight) != 2) refuse("bad size: ", value);
         } else if (arg == "--mask") {
             Rect& m = options.mask;
-            if (std::sscanf(value, "%d,%d,%d,%d", &m.x0, &m.y0, &m.x1, &m.y1) != 4) die("bad rectangle: ", value);
+            if (std::sscanf(value, "%d,%d,%d,%d", &m.x0, &m.y0, &m.x1, &m.y1) != 4) refuse("bad rectangle: ", value);
         } else if (arg == "--quiet")
             options.quietS = number(value);
         else if (arg == "--hold")
@@ -435,13 +452,13 @@ int main(int argc, char** argv) {
         else if (arg == "--timeout")
             options.timeoutS = number(value);
         else
-            die("unknown option: ", argv[i - 1]);
+            refuse("unknown option: ", argv[i - 1]);
     }
     if (mode == "check") {
-        if (options.referencePath.empty()) die("check needs --reference and --size");
+        if (options.referencePath.empty()) refuse("check needs --reference and --size");
         return check(options, window);
     }
-    if (options.command.empty()) die("no program to start");
+    if (options.command.empty()) refuse("no program to start");
     options.command.push_back(nullptr);
     return start(options);
 }

@@ -1,8 +1,11 @@
-// The process entry: start-up, then the title screen and its games until the player quits.
+// The process entry: the command line first (help and version start nothing), then start-up, then
+// the title screen and its games until the player quits.
+#include "app/arguments.h"
 #include "app/flow.h"
 #include "app/startup.h"
 
-int main() {
+int main(int argc, char** argv) {
+    if (const int status = answerArguments(argc, argv); status >= 0) return status;
     startUp();
     runProgram();
     return 0;

@@ -2,6 +2,7 @@
 #include "app/startup.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/graphics.h"
 #include "platform/sound.h"
@@ -21,7 +22,10 @@ void setupDisplay() {
     openScreen(SCREEN_WIDTH, SCREEN_HEIGHT, wantsFullscreen(desktop.width, desktop.bitsPerPixel));
     if (screenReady()) return;
     closeScreen();
-    tellOnConsole("Grafikmodus konnte nicht initialisiert werden");
+    // The line the player knows first; then, for whoever can mend it, what the system said.
+    std::string message = "Grafikmodus konnte nicht initialisiert werden";
+    if (const std::string reason = displayFailure(); !reason.empty()) message += "\n" + reason;
+    tellOnConsole(message);
     // A display that never opened is a failure, and the exit status says so.
     std::exit(1);
 }

@@ -20,7 +20,7 @@ struct MenuText {
 // The version line and the key help, in drawing order: the title screen's keys above the first
 // line, a game's keys below it, P, M and S below the second.
 inline constexpr std::array<MenuText, 11> MENU_TEXTS = {{
-    {"Stapelo 1.05", 713, 582},
+    {"Stapelo " STAPELO_VERSION, 713, 582},
     {"Leertaste -> Spiel starten", 130, 260},
     {"ESC -> Beenden", 225, 280},
     {"M -> Musik An/Aus", 70, 280, MenuLine{70, 300, 330, 300}},

@@ -39,5 +39,13 @@ inline constexpr int LONG_PAUSE_MS = 10;
 // keyboard's queue.
 void pumpKeyEvents();
 
+// The folder the running program lies in, from the system (/proc/self/exe, GetModuleFileName);
+// empty where it cannot be known (files.cpp).
+std::string executableFolder();
+// The folder beside the program where a build that is not installed looks for its sound files
+// after the working directory. Defined by each backend: the game's own folder; none for the
+// headless one unless a test sets it, so tests and tools see only their working folder.
+std::string programFolder();
+
 // UTF-8 to Windows-1252; characters outside that set are dropped.
 std::string utf8ToWindows1252(std::string_view utf8);

@@ -31,6 +31,8 @@ struct HeadlessState {
     bool windowedFails = false;
     bool fullscreenFails = false;
     bool fullscreen = false;
+    std::string failure;  // why openScreen failed
+    std::string programFolder;
     std::string title;
     std::string windowTitle;
     Image* screen = nullptr;
@@ -119,6 +121,9 @@ void headlessFailPresentation(bool windowedFails, bool fullscreenFails) {
     state.fullscreenFails = fullscreenFails;
 }
 
+void headlessProgramFolder(const std::string& folder) { state.programFolder = folder; }
+std::string programFolder() { return state.programFolder; }
+
 void headlessPressKey(double at, int scancode) { schedule({toMicros(at), KeyEventKind::Press, scancode, {}}); }
 void headlessReleaseKey(double at, int scancode) { schedule({toMicros(at), KeyEventKind::Release, scancode, {}}); }
 void headlessTypeText(double at, std::string_view text) {
@@ -161,7 +166,10 @@ void openScreen(int width, int height, bool fullscreen) {
     // Like the real window: when the chosen presentation fails, the other one is tried.
     const bool chosenFails = fullscreen ? state.fullscreenFails : state.windowedFails;
     const bool otherFails = fullscreen ? state.windowedFails : state.fullscreenFails;
-    if (chosenFails && otherFails) return;
+    if (chosenFails && otherFails) {
+        state.failure = "neither a window nor fullscreen could be opened (video driver: headless)";
+        return;
+    }
     state.fullscreen = chosenFails ? !fullscreen : fullscreen;
     freeScreen();
     state.screen = allocateImage(width, height, BLACK);
@@ -171,6 +179,7 @@ void openScreen(int width, int height, bool fullscreen) {
 bool screenReady() { return state.screen != nullptr; }
 Image* Screen() { return state.screen; }
 void closeScreen() { freeScreen(); }
+std::string displayFailure() { return state.failure; }
 
 void lockScreen() { state.locked = true; }
 void unlockScreen() {

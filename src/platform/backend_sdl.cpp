@@ -344,6 +344,31 @@ void shutDown() {
 
 }  // namespace
 
+namespace {
+// Why the display failed, for the message that says so; read SDL's error first, as any later SDL
+// call may replace it.
+std::string failure;
+void noteFailure(const std::string& reason, const char* driver) {
+    failure = "SDL: " + reason + " (video driver: " + (driver && *driver ? driver : "none") + ")";
+}
+// SDL's own error is stale when it fell back to an invisible driver: what helps is which drivers
+// it tried before, and where it looked for a display.
+std::string noDisplayReached(const char* fallback) {
+    std::string tried;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* driver = SDL_GetVideoDriver(i);
+        if (!driver || std::strcmp(driver, fallback) == 0) break;
+        tried += (tried.empty() ? "" : ", ") + std::string(driver);
+    }
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        tried += "; ";
+        tried += value && *value ? std::string(variable) + "=" + value : std::string(variable) + " not set";
+    }
+    return "no display reachable, only an invisible one (tried " + tried + ")";
+}
+}  // namespace
+
 void initGraphics() {
     // Ctrl+C, kill and a logout end the game at once; SDL would turn them into a quit event, which
     // the game leaves to the close button. Set before the first SDL_InitSubSystem (the sound
@@ -366,12 +391,16 @@ void initGraphics() {
     // presents, which would also mean unwinding through its drivers' function pointers.
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
     keyboardReset();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        noteFailure(SDL_GetError(), std::getenv("SDL_VIDEODRIVER"));
+        return;
+    }
     std::atexit(shutDown);
     // SDL falls back to an invisible window when no display is reachable: that is no display.
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     display.videoUsable = !invisible || requestedDriver(driver);
+    if (!display.videoUsable) noteFailure(noDisplayReached(driver), driver);
 }
 
 Desktop queryDesktop() {
@@ -387,7 +416,10 @@ void setWindowTitle(std::string_view title) {
 
 void openScreen(int width, int height, bool fullscreen) {
     if (!display.videoUsable || display.window) return;
-    if (!createWindow(width, height, fullscreen) && !createWindow(width, height, !fullscreen)) return;
+    if (!createWindow(width, height, fullscreen) && !createWindow(width, height, !fullscreen)) {
+        noteFailure(SDL_GetError(), SDL_GetCurrentVideoDriver());
+        return;
+    }
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(display.window), &mode) == 0 && mode.refresh_rate > 0)
         display.refreshSeconds = 1.0 / mode.refresh_rate;
@@ -448,3 +480,6 @@ void sleepFor(int milliseconds) {
 }
 
 double timerSeconds() { return now(); }
+
+std::string displayFailure() { return failure; }
+std::string programFolder() { return executableFolder(); }

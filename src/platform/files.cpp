@@ -4,10 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -44,14 +49,41 @@ bool makeFolder(const fs::path& folder) {
 // installation works), else the one it was built for.
 fs::path installedDataFolder() {
     std::error_code error;
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        const fs::path beside = program.parent_path().parent_path() / "share" / "games" / "stapelo";
+    const fs::path program = executableFolder();
+    if (!program.empty()) {
+        const fs::path beside = program.parent_path() / "share" / "games" / "stapelo";
         if (fs::is_directory(beside, error)) return beside;
     }
     return STAPELO_DATA_DIR;
 }
 #endif
+
+bool readable(const fs::path& path) {
+    std::error_code error;
+    if (fs::is_directory(path, error)) return false;
+    std::FILE* file = std::fopen(path.string().c_str(), "rb");
+    if (!file) return false;
+    std::fclose(file);
+    return true;
+}
+
+// Tells once per file name that it was found nowhere: the game stays silent for it, and whoever
+// started it from a terminal learns why.
+void tellSoundMissing(const std::string& name, const std::vector<std::string>& folders) {
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    std::lock_guard lock(mutex);
+    if (!told.insert(name).second) return;
+    std::string searched;
+    for (const std::string& folder : folders) {
+        std::error_code error;
+        const fs::path shown = folder.empty() ? fs::current_path(error) : fs::path(folder);
+        searched += (searched.empty() ? "" : ", ") + (shown.empty() ? std::string(".") : shown.string());
+    }
+    std::fprintf(stderr, "stapelo: %s nicht lesbar / cannot be read (gesucht in / searched in: %s)\n", name.c_str(),
+                 searched.c_str());
+    std::fflush(stderr);
+}
 
 #ifdef __EMSCRIPTEN__
 // In the browser the player's folder lives in its storage (IndexedDB), filled from it before the
@@ -74,12 +106,57 @@ EM_ASYNC_JS(void, keepUserFolder, (), {
 
 }  // namespace
 
-std::string soundFilePath(const std::string& name) {
-#ifdef STAPELO_DATA_DIR
-    static const fs::path folder = installedDataFolder();
-    return (folder / name).string();
+std::string executableFolder() {
+#if defined(_WIN32)
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            try {
+                return fs::path(path).parent_path().string();
+            } catch (const std::exception&) {
+                return {};  // a folder the narrow code page cannot name: nothing found beside it
+            }
+        }
+        path.resize(path.size() * 2);  // cut off: a longer buffer
+    }
 #else
-    return name;
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : program.parent_path().string();
+#endif
+}
+
+std::vector<std::string> soundFolders() {
+#ifdef STAPELO_DATA_DIR
+    static const std::string folder = installedDataFolder().string();
+    return {folder};
+#else
+    std::vector<std::string> folders{""};
+    const std::string program = programFolder();
+    std::error_code error;
+    if (!program.empty() && !fs::equivalent(program, fs::current_path(error), error)) folders.push_back(program);
+    return folders;
+#endif
+}
+
+std::string soundFilePath(const std::string& name) {
+    const std::vector<std::string> folders = soundFolders();
+    for (const std::string& folder : folders) {
+        const std::string path = (fs::path(folder) / name).string();
+        if (readable(path)) return path;
+    }
+    tellSoundMissing(name, folders);
+    return (fs::path(folders.front()) / name).string();
+}
+
+bool userFilesPerUser() {
+#if defined(STAPELO_PER_USER_SCORES) && !defined(__EMSCRIPTEN__)
+    return true;
+#else
+    return false;
 #endif
 }
 

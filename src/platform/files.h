@@ -2,15 +2,25 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
-// Where the game reads a sound file and keeps a file of its own ("stapelo.hsc"). A build run from
-// its folder (./play.sh, the Windows zip) uses the working directory for both. An installed game
-// reads its sounds from its data folder (beside the program as installed, else the one it was
-// built for) and keeps its own files per user under $XDG_DATA_HOME/stapelo. In the browser the
-// sounds lie in the root of its in-memory file system and the game's own files in /stapelo, which
-// the browser's storage keeps.
+// Where the game reads a sound file and keeps a file of its own ("stapelo.hsc"). A build that is
+// not installed (./play.sh, the Windows zip) keeps its own files in the working directory and
+// looks for its sounds there and then beside the program, so that `build/stapelo` started from
+// anywhere has its music. An installed game reads its sounds from its data folder (beside the
+// program as installed, else the one it was built for) and keeps its own files per user under
+// $XDG_DATA_HOME/stapelo. In the browser the sounds lie in the root of its in-memory file system
+// and the game's own files in /stapelo, which the browser's storage keeps.
+// A sound file found in no folder is named on standard error, once, with the folders searched;
+// the path returned then is the first folder's, and the sound stays silent.
 std::string soundFilePath(const std::string& name);
 std::string userFilePath(const std::string& name);
+
+// The folders soundFilePath searches, in order; "" is the working directory.
+std::vector<std::string> soundFolders();
+// Whether the game's own files are kept per user (an installed game) rather than in the working
+// directory.
+bool userFilesPerUser();
 
 // The per-user folder by the XDG rules: $XDG_DATA_HOME when it is an absolute path, else
 // $HOME/.local/share, each followed by "stapelo"; empty when neither can be known.

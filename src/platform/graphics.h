@@ -60,6 +60,9 @@ void openScreen(int width, int height, bool fullscreen);
 bool screenReady();
 Image* Screen();     // the 800 x 600 surface of the window, nullptr until openScreen succeeded
 void closeScreen();  // gives the display back, for the failure path
+// Why the display could not be opened, as the graphics system said, with the video driver it
+// tried; empty while nothing failed.
+std::string displayFailure();
 // Prints a message on the text console and, when that is a terminal, waits for a key.
 void tellOnConsole(std::string_view message);
 // Drawing between the two is shown at once, at unlockScreen.

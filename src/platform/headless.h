@@ -13,6 +13,9 @@
 void headlessReset(Desktop desktop = {1024, 768, 32});
 // Which presentations openScreen fails to open.
 void headlessFailPresentation(bool windowedFails, bool fullscreenFails);
+// The folder beside the program where sound files are looked for after the working directory;
+// none after headlessReset.
+void headlessProgramFolder(const std::string& folder);
 
 // Scripted input at virtual times in seconds. Like a real window's events, they arrive at their
 // time and are taken in batches: at the first key query after a pause, and at a long pause's end.

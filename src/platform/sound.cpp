@@ -8,8 +8,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -52,6 +56,19 @@ void freeStream(SoundStream* stream) {
     if (stream->converter) SDL_FreeAudioStream(stream->converter);
     if (stream->file) sf_close(stream->file);
     delete stream;
+}
+
+// Tells once per file that it holds no sound the game can play; it stays silent, as a missing one.
+void tellUnplayable(const char* fileName, const char* reason) {
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    std::error_code error;
+    const std::string path = std::filesystem::absolute(fileName, error).string();
+    std::lock_guard lock(mutex);
+    if (!told.insert(path).second) return;
+    std::fprintf(stderr, "stapelo: %s ist keine spielbare Tondatei / is no playable sound file: %s\n",
+                 path.empty() ? fileName : path.c_str(), reason);
+    std::fflush(stderr);
 }
 
 // Takes the stream off its channel; the caller holds the lock.
@@ -260,12 +277,18 @@ SoundStream* FSOUND_Stream_Open(const char* fileName, unsigned, int, int) {
     }
     SF_INFO info{};
     SNDFILE* file = sf_open(fileName, SFM_READ, &info);
-    if (!file) return nullptr;
+    if (!file) {
+        // A file that is missing was named where it was looked for (files.cpp); one that is there
+        // but unreadable is named here.
+        if (sf_error(nullptr) != SF_ERR_SYSTEM) tellUnplayable(fileName, sf_strerror(nullptr));
+        return nullptr;
+    }
     // libsndfile takes a file without a known header for raw 8 kHz mu-law when its name ends in ".snd",
     // as the game's files do: such a file is corrupt here, not noise to play.
     const bool raw = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RAW;
     if (raw || info.channels <= 0 || info.samplerate <= 0 || info.samplerate > MAX_FILE_RATE || info.frames < 0) {
         sf_close(file);
+        tellUnplayable(fileName, raw ? "no header of a known sound format" : "no usable rate, channels or length");
         return nullptr;
     }
     auto* stream = new SoundStream;

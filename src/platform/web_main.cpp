@@ -3,6 +3,6 @@
 // nobody, so it ends the program explicitly, and the page hears of it.
 #include <cstdlib>
 
-int stapeloMain();
+int stapeloMain(int argc, char** argv);
 
-int main() { std::exit(stapeloMain()); }
+int main(int argc, char** argv) { std::exit(stapeloMain(argc, argv)); }

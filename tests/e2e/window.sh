@@ -20,9 +20,20 @@ xdotool key --window "$WINDOW" Escape
 wait_exit 10
 [ "$STATUS" = 0 ] || fail "fullscreen Escape ended with status $STATUS"
 
-# No display: the message on standard error, no wait without a terminal, status 1.
-status=0
-env -u DISPLAY SDL_AUDIODRIVER=dummy timeout 10 "$GAME" </dev/null 2>"$WORK/err.log" || status=$?
-[ "$status" = 1 ] || fail "no display ended with status $status"
-grep -qx "Grafikmodus konnte nicht initialisiert werden" "$WORK/err.log" || fail "message: $(cat "$WORK/err.log")"
+# No display: the German line first, then the reason SDL gave with the driver it tried; no wait
+# without a terminal; status 1. An empty runtime folder keeps the Wayland client library from
+# complaining of a missing one before the game speaks.
+mkdir -m 700 "$WORK/runtime"
+while IFS='|' read -r driver reason; do
+  status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY ${driver:+SDL_VIDEODRIVER=$driver} XDG_RUNTIME_DIR="$WORK/runtime" \
+    SDL_AUDIODRIVER=dummy timeout 10 "$GAME" </dev/null 2>"$WORK/err.log" || status=$?
+  [ "$status" = 1 ] || fail "no display (${driver:-any driver}) ended with status $status"
+  printf 'Grafikmodus konnte nicht initialisiert werden\n%s\n' "$reason" | cmp -s - "$WORK/err.log" ||
+    fail "no display (${driver:-any driver}): $(cat "$WORK/err.log")"
+done <<'CASES'
+|SDL: no display reachable, only an invisible one (tried x11, wayland, KMSDRM; DISPLAY not set; WAYLAND_DISPLAY not set) (video driver: offscreen)
+x11|SDL: x11 not available (video driver: x11)
+wayland|SDL: wayland not available (video driver: wayland)
+CASES
 echo "window: ok"

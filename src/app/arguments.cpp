@@ -1,0 +1,81 @@
+// The command line: what it asks for, and the usage, which names the files of this very build.
+#include "app/arguments.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace {
+
+constexpr char HIGHSCORE_FILE[] = "stapelo.hsc";
+constexpr char VERSION_LINE[] = "Stapelo " STAPELO_VERSION;
+
+// Umlauts are left out: the text goes to whatever terminal there is, in whatever encoding.
+constexpr char KEYS[] = R"(Tasten / keys:
+  Leertaste / Space             Spiel starten / start a game (Titelbild / title screen)
+  Esc                           Programm beenden / quit (Titelbild / title screen)
+  Links, Rechts / Left, Right   Stein verschieben / move the piece
+  Hoch / Up                     Stein drehen / turn the piece
+  Runter / Down                 Stein fallen lassen / drop the piece
+  P                             Pause / pause
+  M                             Musik an/aus / music on/off
+  S                             Soundeffekte an/aus / sound effects on/off
+  Enter                         Name fertig / name done (Namenseingabe / name entry)
+  Alt+Enter                     Fenster oder Vollbild / window or fullscreen
+)";
+
+std::string folderName(const std::string& folder) {
+    return folder.empty() ? "Arbeitsverzeichnis / working directory" : folder;
+}
+
+}  // namespace
+
+Request readArguments(int argc, const char* const* argv) {
+    if (argc <= 1) return Request::Play;
+    if (argc > 2) return Request::Unknown;
+    const std::string_view argument = argv[1];
+    if (argument == "--help" || argument == "-h") return Request::Help;
+    if (argument == "--version") return Request::Version;
+    return Request::Unknown;
+}
+
+std::string usageText(const BuildFiles& files) {
+    std::string text = std::string(VERSION_LINE) + R"( - ein Spiel mit fallenden Steinen / a falling-block puzzle game
+
+Aufruf / usage: stapelo [--help | -h | --version]
+  Ohne Argumente startet das Spiel / without arguments the game starts.
+
+)" + KEYS + "\nDateien / files:\n";
+    text +=
+        "  main.snd, game.snd, snd0.snd, snd1.snd, snd2.snd: Musik und Effekte / music and effects,\n"
+        "    gesucht in / looked for in:\n";
+    for (const std::string& folder : files.soundFolders) text += "      " + folderName(folder) + "\n";
+    text += "  stapelo.hsc: Bestenliste / highscores, gelesen und geschrieben / read and written:\n      ";
+    text += files.perUser ? files.highscoreFile + " ($XDG_DATA_HOME/stapelo/stapelo.hsc)\n" : folderName("") + "\n";
+    text += R"(
+Umgebung / environment:
+  SDL_VIDEODRIVER   Videotreiber / video driver (x11, wayland, ...)
+  SDL_AUDIODRIVER   Tonausgabe / sound output (dummy: stumm / silent)
+)";
+    if (files.perUser) text += "  XDG_DATA_HOME     Ordner der Bestenliste / the highscores' folder\n";
+    text += R"(
+Status: 0 Ende / done, 1 keine Anzeige / no display, 2 falsche Argumente / wrong arguments
+)";
+    return text;
+}
+
+BuildFiles thisBuildFiles() { return {soundFolders(), userFilePath(HIGHSCORE_FILE), userFilesPerUser()}; }
+
+int answerArguments(int argc, const char* const* argv) {
+    switch (readArguments(argc, argv)) {
+    case Request::Play: return -1;
+    case Request::Version: std::printf("%s\n", VERSION_LINE); return 0;
+    case Request::Help: std::fputs(usageText(thisBuildFiles()).c_str(), stdout); return 0;
+    case Request::Unknown:
+        std::fprintf(stderr, "stapelo: unbekanntes Argument / unknown argument: %s\n\n", argv[1]);
+        std::fputs(usageText(thisBuildFiles()).c_str(), stderr);
+        return 2;
+    }
+    return 2;
+}
