@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install` into a staging folder with prefix /usr: exactly the files of the install layout,
 # a desktop entry and metadata that validate and name the same id, icons as large as their folders
-# say, a manual page that man reads without a warning, and the sound files the build composed.
+# say, a manual page that man reads without a warning and that names the files of its build (this
+# one, and one configured to be installed elsewhere), and the sound files the build composed.
 # Usage: install_layout.sh BUILD_DIR
 set -euo pipefail
 BUILD="$(cd "${1:-build}" && pwd)"
@@ -65,10 +66,35 @@ done
 man_errors="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$ROOT/share/man/man6/stapelo.6" 2>&1 >/dev/null)"
 [ -z "$man_errors" ] || fail "man: $man_errors"
 grep -q '^\.TH STAPELO 6 ' "$ROOT/share/man/man6/stapelo.6" || fail "the manual page is not in section 6"
-# The folder the game was built for, which need not be the staging prefix.
-prefix="$(sed -n 's/^CMAKE_INSTALL_PREFIX:[A-Z]*=//p' "$BUILD/CMakeCache.txt")"
-grep -qx "\.I $prefix/share/games/stapelo/" "$ROOT/share/man/man6/stapelo.6" ||
-  fail "the manual page does not name the sound folder $prefix/share/games/stapelo/"
 
+# The FILES section as a reader sees it at 100 columns: what this build does. Every path whole on
+# its line, never hyphenated.
+files_section() { LC_ALL=C.UTF-8 MANWIDTH=100 man -E UTF-8 -l "$1" 2>/dev/null | sed -n '/^FILES$/,/^[A-Z]/p'; }
+# check_page NAME PAGE 'LINE'... '!TEXT'...: each LINE is a whole line of the FILES section; no
+# TEXT appears anywhere on the page.
+check_page() {
+  local name="$1" page="$2" section whole
+  section="$(files_section "$page")"
+  whole="$(LC_ALL=C.UTF-8 MANWIDTH=100 man -E UTF-8 -l "$page" 2>/dev/null)"
+  for expected in "${@:3}"; do
+    if [ "${expected:0:1}" = '!' ]; then
+      ! grep -qF -- "${expected:1}" <<<"$whole" || fail "$name manual page names ${expected:1}"
+    else
+      grep -qxF -- "       $expected" <<<"$section" || fail "$name manual page lacks '$expected' in:"$'\n'"$section"
+    fi
+  done
+}
+# This build, as installed above: one that is not installed reads and writes in its working directory.
+check_page "the working-directory build's" "$ROOT/share/man/man6/stapelo.6" \
+  "This build of the game is not installed: it reads and writes in the working directory." \
+  "stapelo.hsc" '!/share/games/stapelo' '!XDG_DATA_HOME'
+# A build for installing under another prefix: configured only, which makes the page.
+INSTALLED="$STAGE/installed-build"
+cmake -S "$(dirname "$0")/.." -B "$INSTALLED" -DSTAPELO_INSTALLED=ON -DCMAKE_INSTALL_PREFIX=/opt/stapelo-games \
+  -DBUILD_TESTING=OFF -DSTAPELO_BENCH=OFF >"$STAGE/configure.log" 2>&1 || fail "configure: $(cat "$STAGE/configure.log")"
+check_page "an installed build's" "$INSTALLED/stapelo.6" /opt/stapelo-games/share/games/stapelo/ \
+  '$XDG_DATA_HOME/stapelo/stapelo.hsc' '~/.local/share/stapelo/stapelo.hsc' '!/usr/local' '!working directory'
+grep -q '^       XDG_DATA_HOME$' <(LC_ALL=C.UTF-8 MANWIDTH=100 man -E UTF-8 -l "$INSTALLED/stapelo.6" 2>/dev/null) ||
+  fail "an installed build's manual page does not name XDG_DATA_HOME"
 [ "$failures" -eq 0 ] || exit 1
 echo "install layout: ok ($(wc -l <<<"$actual") files)"

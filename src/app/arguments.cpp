@@ -13,16 +13,16 @@ constexpr char VERSION_LINE[] = "Stapelo " STAPELO_VERSION;
 
 // Umlauts are left out: the text goes to whatever terminal there is, in whatever encoding.
 constexpr char KEYS[] = R"(Tasten / keys:
-  Leertaste / Space             Spiel starten / start a game (Titelbild / title screen)
-  Esc                           Programm beenden / quit (Titelbild / title screen)
-  Links, Rechts / Left, Right   Stein verschieben / move the piece
-  Hoch / Up                     Stein drehen / turn the piece
-  Runter / Down                 Stein fallen lassen / drop the piece
-  P                             Pause / pause
-  M                             Musik an/aus / music on/off
-  S                             Soundeffekte an/aus / sound effects on/off
-  Enter                         Name fertig / name done (Namenseingabe / name entry)
-  Alt+Enter                     Fenster oder Vollbild / window or fullscreen
+  Leertaste / Space      Spiel starten / start a game (Titelbild / title screen)
+  Esc                    Beenden / quit (Titelbild / title screen)
+  Links, Rechts / Left, Right     Stein verschieben / move the piece
+  Hoch / Up              Stein drehen / turn the piece
+  Runter / Down          Stein fallen lassen / drop the piece
+  P                      Pause / pause
+  M                      Musik an/aus / music on/off
+  S                      Soundeffekte an/aus / sound effects on/off
+  Enter                  Name fertig / name done (Namenseingabe / name entry)
+  Alt+Enter              Fenster oder Vollbild / window or fullscreen
 )";
 
 std::string folderName(const std::string& folder) {
@@ -48,11 +48,12 @@ Aufruf / usage: stapelo [--help | -h | --version]
 
 )" + KEYS + "\nDateien / files:\n";
     text +=
-        "  main.snd, game.snd, snd0.snd, snd1.snd, snd2.snd: Musik und Effekte / music and effects,\n"
+        "  main.snd game.snd snd0.snd snd1.snd snd2.snd   Musik, Effekte / music, effects\n"
         "    gesucht in / looked for in:\n";
     for (const std::string& folder : files.soundFolders) text += "      " + folderName(folder) + "\n";
-    text += "  stapelo.hsc: Bestenliste / highscores, gelesen und geschrieben / read and written:\n      ";
-    text += files.perUser ? files.highscoreFile + " ($XDG_DATA_HOME/stapelo/stapelo.hsc)\n" : folderName("") + "\n";
+    text += "  stapelo.hsc   Bestenliste / highscores, gelesen und geschrieben in / kept in:\n      ";
+    text +=
+        files.perUser ? files.highscoreFile + "\n      ($XDG_DATA_HOME/stapelo/stapelo.hsc)\n" : folderName("") + "\n";
     text += R"(
 Umgebung / environment:
   SDL_VIDEODRIVER   Videotreiber / video driver (x11, wayland, ...)
@@ -60,7 +61,8 @@ Umgebung / environment:
 )";
     if (files.perUser) text += "  XDG_DATA_HOME     Ordner der Bestenliste / the highscores' folder\n";
     text += R"(
-Status: 0 Ende / done, 1 keine Anzeige / no display, 2 falsche Argumente / wrong arguments
+Status: 0 Ende / done, 1 keine Anzeige / no display,
+        2 falsches Argument / wrong argument
 )";
     return text;
 }
@@ -73,7 +75,10 @@ int answerArguments(int argc, const char* const* argv) {
     case Request::Version: std::printf("%s\n", VERSION_LINE); return 0;
     case Request::Help: std::fputs(usageText(thisBuildFiles()).c_str(), stdout); return 0;
     case Request::Unknown:
-        std::fprintf(stderr, "stapelo: unbekanntes Argument / unknown argument: %s\n\n", argv[1]);
+        if (argc > 2)
+            std::fprintf(stderr, "stapelo: nur ein Argument / one argument at most\n\n");
+        else
+            std::fprintf(stderr, "stapelo: unbekanntes Argument / unknown argument: %s\n\n", argv[1]);
         std::fputs(usageText(thisBuildFiles()).c_str(), stderr);
         return 2;
     }

@@ -27,7 +27,7 @@ done <<'CASES'
 --version|stdout|0|Stapelo 1.05
 --fullscreen|stderr|2|stapelo: unbekanntes Argument / unknown argument: --fullscreen
 help|stderr|2|Aufruf / usage: stapelo [--help | -h | --version]
---help --version|stderr|2|Aufruf / usage: stapelo [--help | -h | --version]
+--help --version|stderr|2|stapelo: nur ein Argument / one argument at most
 CASES
 (cd "$WORK" && "$GAME" --version) | cmp -s - <(echo "Stapelo 1.05") || fail "--version is not the one line"
 
