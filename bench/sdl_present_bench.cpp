@@ -1,5 +1,6 @@
-// The real window (run under X, e.g. Xvfb): what showing one frame costs, and how long a 1 ms
-// pause really takes while the Screen is redrawn on every pass.
+// The real window (run under X, e.g. Xvfb, for the window surface; under a Wayland compositor for
+// SDL's renderer): what showing one frame costs, and how long a 1 ms pause really takes while the
+// Screen is redrawn on every pass.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
     setWindowTitle("Stapelo");
     openScreen(800, 600, false);
     if (!screenReady()) {
-        std::fprintf(stderr, "no display: run under X (for example xvfb-run)\n");
+        std::fprintf(stderr, "no display: run under X (for example xvfb-run) or a Wayland compositor\n");
         return 1;
     }
     benchmark::Initialize(&argc, argv);

@@ -1,6 +1,7 @@
 // The real window on SDL2: the in-memory Screen presented through the window's own surface (no GL,
-// no renderer), scaled with its aspect kept, nearest-neighbour, sending only what changed; window
-// and fullscreen handling, the window's events into the keyboard, the timer.
+// no renderer) where the video driver has one, else through SDL's renderer (present_renderer.cpp);
+// scaled with its aspect kept, nearest-neighbour, sending only what changed; window and fullscreen
+// handling, the window's events into the keyboard, the timer.
 #include <SDL.h>
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -16,6 +17,7 @@
 #include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/picture.h"
+#include "platform/present_renderer.h"
 #include "platform/sdl_keys.h"
 
 namespace {
@@ -29,6 +31,9 @@ struct Display {
     // otherwise (scaled, or a surface of another layout) they live here.
     std::vector<Colour> ownPixels;
     SDL_Surface* sharedSurface = nullptr;
+    // A surface of another format gets the scaled picture in 32-bit pixels of its size first.
+    std::vector<std::uint32_t> staging;
+    RendererPresentation rendered;  // in use where the driver has no window surface
     bool locked = false;
     PixelRect drawn;            // changed on the Screen since the last present
     bool wholeWindow = false;   // exposed, resized or new: everything goes, bars included
@@ -188,18 +193,36 @@ bool directPixels(const SDL_Surface* surface, WindowPixels& pixels) {
     return true;
 }
 
-// Through SDL's own scaled blit, for surfaces of another format: the same placement, SDL's rounding.
+// For surfaces of another format (a 16-bit desktop): the picture scaled by the same rule as
+// everywhere into 32-bit pixels (at 1:1 the picture itself), then SDL converts exactly the pixels
+// written, so that what is sent is what changed.
 PixelRect blitThroughSdl(SDL_Surface* surface, const Placement& placement, bool whole, const PixelRect& area) {
     const Image& picture = *display.screen;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(picture.pixels, picture.width, picture.height, 32,
-                                                             picture.width * 4, SDL_PIXELFORMAT_RGB888);
+    PixelRect written;
+    SDL_Surface* source = nullptr;
+    SDL_Rect from{};
+    if (placement.width == picture.width && placement.height == picture.height) {
+        written = windowArea(placement, area, picture.width, picture.height);
+        from = {area.left, area.top, area.right - area.left + 1, area.bottom - area.top + 1};
+        source = SDL_CreateRGBSurfaceWithFormatFrom(picture.pixels, picture.width, picture.height, 32,
+                                                    picture.width * 4, SDL_PIXELFORMAT_RGB888);
+    } else {
+        display.staging.resize(static_cast<std::size_t>(surface->w) * surface->h);
+        const WindowPixels staged{reinterpret_cast<std::uint8_t*>(display.staging.data()), surface->w, surface->h,
+                                  surface->w * 4, false};
+        written = copyScaled(picture, area, placement, staged);
+        from = {written.left, written.top, written.right - written.left + 1, written.bottom - written.top + 1};
+        source = SDL_CreateRGBSurfaceWithFormatFrom(display.staging.data(), surface->w, surface->h, 32, surface->w * 4,
+                                                    SDL_PIXELFORMAT_RGB888);
+    }
     if (!source) return {};
     if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    SDL_Rect to{placement.x, placement.y, placement.width, placement.height};
-    SDL_BlitScaled(source, nullptr, surface, &to);
+    if (!written.empty()) {
+        SDL_Rect to{written.left, written.top, from.w, from.h};
+        SDL_BlitSurface(source, &from, surface, &to);
+    }
     SDL_FreeSurface(source);
-    return whole ? PixelRect{0, 0, surface->w - 1, surface->h - 1}
-                 : windowArea(placement, area, picture.width, picture.height);
+    return whole ? PixelRect{0, 0, surface->w - 1, surface->h - 1} : written;
 }
 
 bool canShare(const SDL_Surface* surface) {
@@ -230,22 +253,30 @@ void attachScreen(SDL_Surface* surface) {
     display.wholeWindow = true;
 }
 
-// Sends what changed since the last present, scaled into the window surface.
+// Sends what changed since the last present, scaled into the window surface or the renderer's
+// texture.
 void show() {
     display.batchShowing = false;
     if (!display.window || !display.screen) return;
-    SDL_Surface* surface = SDL_GetWindowSurface(display.window);  // made anew after a resize
-    if (!surface) return;
-    attachScreen(surface);
+    SDL_Surface* surface = nullptr;
+    if (!display.rendered.renderer) {
+        surface = SDL_GetWindowSurface(display.window);  // made anew after a resize
+        if (!surface) return;
+        attachScreen(surface);
+    }
     const Image& picture = *display.screen;
-    const Placement placement = placePicture(surface->w, surface->h, picture.width, picture.height);
     const bool whole = display.wholeWindow;
     const PixelRect area = whole ? PixelRect{0, 0, picture.width - 1, picture.height - 1} : display.drawn;
     display.wholeWindow = false;
     display.drawn = {};
     display.lastShown = now();
     if (area.empty()) return;
+    if (!surface) {
+        presentWithRenderer(display.rendered, picture, area);
+        return;
+    }
 
+    const Placement placement = placePicture(surface->w, surface->h, picture.width, picture.height);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     WindowPixels pixels;
     PixelRect sent;
@@ -332,6 +363,11 @@ bool createWindow(int width, int height, bool fullscreen) {
         SDL_CreateWindow(display.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!display.window) return false;
     if (SDL_GetWindowSurface(display.window)) return true;
+#ifndef __EMSCRIPTEN__  // the canvas always has its surface
+    // A driver without a framebuffer of its own (Wayland, the console's KMSDRM) has no surface:
+    // SDL's renderer shows the picture there, on a window it makes anew for its GL if need be.
+    if (openRendererPresentation(display.window, width, height, display.rendered)) return true;
+#endif
     SDL_DestroyWindow(display.window);
     display.window = nullptr;
     return false;
@@ -439,6 +475,8 @@ Image* Screen() { return display.screen; }
 
 void closeScreen() {
     display.sharedSurface = nullptr;
+    closeRendererPresentation(display.rendered);
+    std::vector<std::uint32_t>().swap(display.staging);
     if (display.window) SDL_DestroyWindow(display.window);  // its surface goes with it
     delete display.screen;
     std::vector<Colour>().swap(display.ownPixels);  // gives the memory back

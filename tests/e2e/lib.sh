@@ -18,13 +18,17 @@ start_x() {
   fail "Xvfb did not start"
 }
 
-# start_game: runs the game in a copy of its folder (so the highscores stay apart), sets GAME_PID.
-start_game() {
+# run_game: runs the game in a copy of its folder (so the highscores stay apart), sets GAME_PID.
+run_game() {
   cp "$GAME" "$GAME_DIR"/*.snd "$WORK/" 2>/dev/null || cp "$GAME" "$WORK/"
   # A background job of a script ignores SIGINT; the game gets it as from a terminal instead.
   (cd "$WORK" && SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" exec env --default-signal=INT ./stapelo \
      </dev/null >"$WORK/out.log" 2>&1) &
   GAME_PID=$!
+}
+# start_game: run_game, then finds the game's X window and focuses it.
+start_game() {
+  run_game
   WINDOW=$(timeout 20 xdotool search --sync --name '^Stapelo$' | head -n 1) || fail "no window titled Stapelo"
   timeout 10 xdotool windowfocus --sync "$WINDOW" || true
 }
@@ -50,6 +54,22 @@ pixel_within() {
 }
 wait_pixel() {  # wait_pixel X Y RRGGBB SECONDS
   pixel_within "$@" || fail "pixel ($1,$2) is $(pixel "$1" "$2"), expected $3"
+}
+
+# shot NAME: the game's window as a PNG in WORK.
+shot() { import -window "$WINDOW" "$WORK/$1.png"; }
+# differing A B [RECTANGLE]: how many pixels of two pictures differ, outside the rectangle if given.
+differing() {
+  local mask=()
+  [ $# -ge 3 ] && mask=(-fill black -draw "rectangle $3")
+  convert "$1" -alpha off "${mask[@]}" "$WORK/left.png"
+  convert "$2" -alpha off "${mask[@]}" "$WORK/right.png"
+  compare -metric AE "$WORK/left.png" "$WORK/right.png" null: 2>&1 || true
+}
+expect_same() {  # expect_same WHAT A B [RECTANGLE]
+  local n
+  n=$(differing "${@:2}")
+  [ "$n" = 0 ] || fail "$1: $n pixels differ (see $2)"
 }
 
 # wait_exit SECONDS: waits for the game to end and sets STATUS (or "timeout").

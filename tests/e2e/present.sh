@@ -8,21 +8,6 @@ mkdir -p "$WORK/ref"
 render="$(realpath "$GAME_DIR/render_screens")"
 (cd "$WORK/ref" && "$render" . 1000x750 1920x1080 >/dev/null)
 
-# shot NAME: the game's window as a PNG in WORK.
-shot() { import -window "$WINDOW" "$WORK/$1.png"; }
-# differing A B [RECTANGLE]: how many pixels of two pictures differ, outside the rectangle if given.
-differing() {
-  local mask=()
-  [ $# -ge 3 ] && mask=(-fill black -draw "rectangle $3")
-  convert "$1" -alpha off "${mask[@]}" "$WORK/left.png"
-  convert "$2" -alpha off "${mask[@]}" "$WORK/right.png"
-  compare -metric AE "$WORK/left.png" "$WORK/right.png" null: 2>&1 || true
-}
-expect_same() {  # expect_same WHAT A B [RECTANGLE]
-  local n
-  n=$(differing "${@:2}")
-  [ "$n" = 0 ] || fail "$1: $n pixels differ (see $2)"
-}
 wait_geometry() {  # wait_geometry "X Y W H" SECONDS
   for _ in $(seq $(($2 * 10))); do [ "$(geometry)" = "$1" ] && return 0; sleep 0.1; done
   fail "window at $(geometry), expected $1"

@@ -6,6 +6,9 @@ start_x 1024x768x24
 start_game
 sleep 0.5
 [ "$(geometry)" = "112 84 800 600" ] || fail "window at $(geometry), expected centred 800x600"
+# The window's own surface shows the picture: no GL library is loaded.
+gl=$(grep -o -E '/[^ ]*lib(GL|EGL|GLX|GLES)[^ ]*' "/proc/$GAME_PID/maps" | sort -u | xargs) || true
+[ -z "$gl" ] || fail "GL libraries loaded: $gl"
 xdotool key --window "$WINDOW" Escape
 wait_exit 10
 [ "$STATUS" = 0 ] || fail "Escape ended with status $STATUS"
