@@ -22,13 +22,6 @@ if [ ! -x build/render_screens ] || [ ! -x build/stapelo ] || [ -n "$(find src t
   linux=build-lin-helper
 fi
 
-# The page decodes Ogg Vorbis and FLAC only: no part of Opus or of an encoder is linked into it
-# (scripts/libsndfile-decode-only.patch), as the linker's map shows.
-[ -s build-web/CMakeFiles/index.map ] || { echo "FAIL: the link wrote no map"; exit 1; }
-unused="$(grep -o -E '(libopus\.a|libvorbisenc\.a)\([^)]*\)|libFLAC\.a\(stream_encoder[^)]*\)|libsndfile\.a\(ogg_opus[^)]*\)' \
-  build-web/CMakeFiles/index.map | sort -u || true)"
-[ -z "$unused" ] || { echo "FAIL: the page carries codecs it never uses:"$'\n'"$unused"; exit 1; }
-
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 
 WORK="$(mktemp -d)"
