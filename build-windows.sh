@@ -14,7 +14,7 @@ deps="$(scripts/windows-deps.sh)"
 # The sound files come from the composer built for this machine, with this machine's libsndfile: the
 # same files as on Linux.
 HOST_TOOLS=build-win/host
-SOUND_FILES=(main.snd game.snd snd0.snd snd1.snd snd2.snd)
+mapfile -t SOUND_FILES < <(grep '^[^#]' data/sounds.txt)
 scripts/compose-host.sh "$HOST_TOOLS" "$HOST_TOOLS"
 
 # A new set of libraries means a fresh configuration: the old one points into the old prefix.

@@ -16,6 +16,7 @@ if [ ! "$tools/compose_sounds" -nt tools/compose_sounds.cpp ]; then
     tools/compose_sounds.cpp $(env -u PKG_CONFIG_LIBDIR -u PKG_CONFIG_PATH pkg-config --cflags --libs sndfile)
   rm -f "$sounds"/*.snd
 fi
-for sound in main.snd game.snd snd0.snd snd1.snd snd2.snd; do
+mapfile -t names < <(grep '^[^#]' data/sounds.txt)
+for sound in "${names[@]}"; do
   [ -e "$sounds/$sound" ] || { echo "Composing the game's music and effects"; "$tools/compose_sounds" "$sounds"; break; }
 done

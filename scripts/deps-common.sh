@@ -1,9 +1,9 @@
 # shellcheck shell=bash
 # Sourced by windows-deps.sh and web-deps.sh: what their library caches share and what does not
 # decide how a library is built: where the cache lies and its lock, Debian's source packages, the
-# logs, and keeping only the current set. The recipes stay in those scripts, whose own text keys
-# their caches, so that a change here rebuilds neither.
-# The caller sets DEPS_NAME (for its messages) and SOURCES (source package names, in build order).
+# logs, and which sets are kept. The recipe is scripts/deps-recipe.sh, whose text keys the caches;
+# a change here rebuilds neither.
+# The caller sets DEPS_NAME (for its messages) and sources the recipe, which names SOURCES.
 
 say() { echo "$DEPS_NAME: $*" >&2; }
 sudo=""
@@ -102,13 +102,25 @@ step() {
   say "$name: $((SECONDS - start)) s"
 }
 
-# Marks PREFIX complete, drops the work folder and every other set, and prints PREFIX.
+# deps_cached: when PREFIX is complete, marks it used and prints it; else false.
+deps_cached() {
+  [ -e "$PREFIX/.complete" ] || return 1
+  touch "$PREFIX/.complete"
+  echo "$PREFIX"
+}
+
+# Marks PREFIX complete, drops the work folder and the sets unused for a month, and prints PREFIX.
+# Other sets stay: checkouts of other versions of the recipe (branches, older releases) use them.
 deps_finish() {
   echo "$VERSIONS" > "$PREFIX/VERSIONS"
   touch "$PREFIX/.complete"
   cd "$CACHE" || exit
   rm -rf "$WORK"
-  # Only the current set is kept.
-  find "$CACHE" -maxdepth 1 -type d -name 'deps-*' ! -path "$PREFIX" -exec rm -rf {} +
+  local set
+  for set in "$CACHE"/deps-*; do
+    if [ "$set" = "$PREFIX" ] || [ ! -d "$set" ]; then continue; fi
+    # Holding the lock, no other set is being built: one without the mark was left by a failed build.
+    if [ ! -e "$set/.complete" ] || [ -n "$(find "$set/.complete" -mtime +30)" ]; then rm -rf "$set"; fi
+  done
   echo "$PREFIX"
 }

@@ -42,12 +42,10 @@ node --test-reporter=spec tests/web/play.mjs "http://127.0.0.1:$port/" "$PWD/$li
 
 # The desktop game on its title screen in a virtual X server, its music mixed (SDL's dummy audio
 # driver still mixes): CPU over 10 s, as for the page.
-number=$((90 + RANDOM % 400))
-while [ -e "/tmp/.X${number}-lock" ]; do number=$((number + 1)); done
-Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-for _ in $(seq 100); do DISPLAY=":$number" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source tests/xvfb.sh
+xvfb_start 1024x768x24 "$WORK/xvfb.log"
 cp "$linux/stapelo" "$linux"/*.snd "$WORK/"
-(cd "$WORK" && DISPLAY=":$number" SDL_AUDIODRIVER=dummy exec ./stapelo </dev/null >/dev/null 2>&1) &
+(cd "$WORK" && DISPLAY="$XVFB_DISPLAY" SDL_AUDIODRIVER=dummy exec ./stapelo </dev/null >/dev/null 2>&1) &
 game=$!
 sleep 2
 ticks() { awk '{ sub(/^.*\) /, ""); split($0, f, " "); print f[12] + f[13] }' "/proc/$game/stat"; }

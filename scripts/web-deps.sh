@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
 # The game's libraries for the browser: Debian's own sources of SDL2, libsndfile and its codecs,
 # built as static wasm libraries with Debian's emscripten once into a cache outside the clone,
-# keyed by their versions, the compiler and this script. Prints the prefix they are installed in.
+# keyed by their versions, the compiler and the recipe (scripts/deps-recipe.sh with this script's
+# flags). Prints the prefix they are installed in.
 # The prefix also holds the emscripten cache that builds against it use (emcache/) and env.sh,
 # which such a build sources first. STAPELO_WEB_CACHE, when set, names another cache folder.
 # The caller installs the tools: emscripten cmake ninja-build make pkg-config dpkg-dev.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# In build order: the codecs before libsndfile, which enables FLAC only when Vorbis and Opus are there.
-SOURCES=(libogg libvorbis flac opus libsndfile libsdl2)
-
 DEPS_NAME=web-deps
 source "$ROOT/scripts/deps-common.sh"
+source "$ROOT/scripts/deps-recipe.sh"
 
 missing=()
 for tool in emcc:emscripten cmake:cmake ninja:ninja-build make:make pkg-config:pkg-config dpkg-source:dpkg-dev; do
@@ -24,13 +23,8 @@ deps_versions
 
 # The compiler as emscripten and the clang under it name themselves, seen without any cache of ours.
 compiler="$(env -u EM_CACHE -u EM_FROZEN_CACHE emcc -v 2>&1 | sed -n '1,2p')"
-# Keyed by the sources, the compiler and the recipe (this script).
-key="$( { echo "$VERSIONS"; echo "$compiler"; cat "${BASH_SOURCE[0]}"; } | sha256sum | cut -c1-16)"
-PREFIX="$CACHE/deps-$key"
-if [ -e "$PREFIX/.complete" ]; then
-  echo "$PREFIX"
-  exit 0
-fi
+PREFIX="$CACHE/deps-$(deps_key "$compiler" "${BASH_SOURCE[0]}")"
+deps_cached && exit 0
 
 deps_fetch
 
@@ -59,51 +53,20 @@ EMULATOR="$(command -v node)${node_flags:+;$node_flags}"
 # pkg-config sees only the libraries built here, never the build machine's.
 export PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig" PKG_CONFIG_PATH='' EM_PKG_CONFIG_PATH="$PREFIX/lib/pkgconfig"
 
-cmake_package() {
-  local src
-  src="$(source_dir "$1")"
-  shift
-  emcmake cmake -S "$src" -B "$src/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CROSSCOMPILING_EMULATOR=$EMULATOR" \
-    -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_FIND_ROOT_PATH="$PREFIX" \
-    -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF "$@"
-  cmake --build "$src/build-web" -j2
-  cmake --install "$src/build-web"
-}
+RUN_CMAKE=(emcmake cmake)
+CMAKE_ARGS=("-DCMAKE_CROSSCOMPILING_EMULATOR=$EMULATOR" -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_FIND_ROOT_PATH="$PREFIX")
+# opus's configure runs without --host, which its config.sub does not know; so it takes the build
+# machine's x86 for the target and would enable its intrinsics and run-time CPU detection.
+RUN_CONFIGURE=(emconfigure ../configure --disable-rtcd --disable-intrinsics)
+RUN_MAKE=(emmake make)
+# The page reads Ogg Vorbis and FLAC and writes no sound: Opus and the encoders stay out of the
+# download (scripts/libsndfile-decode-only.patch).
+SNDFILE_FLAGS=(-DSF_WITHOUT_OPUS -DSF_WITHOUT_ENCODERS)
+deps_build
 
-# opus 1.3.1's CMake build is broken in this tarball: its configure it is, without --host, which its
-# config.sub does not know; so it takes the build machine's x86 for the target and would enable its
-# intrinsics and run-time CPU detection.
-opus_package() {
-  local src
-  src="$(source_dir opus)"
-  mkdir -p "$src/build-web"
-  cd "$src/build-web"
-  emconfigure ../configure --prefix="$PREFIX" --disable-shared --enable-static --disable-doc --disable-extra-programs \
-    --disable-stack-protector --disable-rtcd --disable-intrinsics CPPFLAGS=-D_FORTIFY_SOURCE=0
-  emmake make -j2
-  make install
-  cd "$WORK"
-}
-
-# SDL2 needs none of the others: it builds beside them, filling the cores their configure steps leave idle.
-step libsdl2 cmake_package libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF &
-sdl=$!
-trap wait EXIT  # a failure below leaves no build running in the cache
-step libogg cmake_package libogg -DINSTALL_DOCS=OFF
-step libvorbis cmake_package libvorbis
-step flac cmake_package flac -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF \
-  -DINSTALL_MANPAGES=OFF -DWITH_FORTIFY_SOURCE=OFF -DWITH_STACK_PROTECTOR=OFF -DWITH_OGG=ON
-step opus opus_package
-step libsndfile cmake_package libsndfile -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=OFF \
-  -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF
-wait "$sdl"
-
-for lib in -lFLAC -lvorbisenc -lopus -logg; do
-  grep -q -- "$lib" <(pkg-config --static --libs sndfile) || { say "libsndfile was built without its codecs"; exit 1; }
-done
 # A test program that did not run shows as a wrong type size.
-grep -q '^#define SIZEOF_LONG 4$' "$(source_dir libsndfile)/build-web/src/config.h" ||
-  { say "libsndfile's configuration went wrong: $(grep SIZEOF_LONG "$(source_dir libsndfile)/build-web/src/config.h")"; exit 1; }
+grep -q '^#define SIZEOF_LONG 4$' "$(source_dir libsndfile)/cross/src/config.h" ||
+  { say "libsndfile's configuration went wrong: $(grep SIZEOF_LONG "$(source_dir libsndfile)/cross/src/config.h")"; exit 1; }
 
 # The JS helpers that emscripten's own SDL2 port would bring into the link; audio fails without.
 # In a file (-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@FILE): their '$' does not survive CMake and Ninja.

@@ -10,7 +10,7 @@ STAGE="$(mktemp -d)"
 trap 'rm -rf "$STAGE"' EXIT
 ID=org.example.stapelo
 ICON_SIZES=(16 22 24 32 48 64 128 256)
-SOUNDS=(game.snd main.snd snd0.snd snd1.snd snd2.snd)
+mapfile -t SOUNDS < <(grep '^[^#]' "$(dirname "$0")/../data/sounds.txt")
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 

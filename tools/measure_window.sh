@@ -73,16 +73,12 @@ mkdir "$WORK/reference"
 convert "$WORK/reference/title.png" -depth 8 "rgb:$WORK/title.rgb"
 TITLE=(--reference "$WORK/title.rgb" --size 800x600 --mask 460,320,679,499)  # minus the scrolling panel
 
+source "$ROOT/tests/xvfb.sh"
 # start_x WIDTHxHEIGHTxDEPTH DISPLAY_VAR PID_VAR: a virtual X server on a free display.
 start_x() {
-  local number=$((90 + RANDOM % 400))
-  while [ -e "/tmp/.X${number}-lock" ]; do number=$((number + 1)); done
-  Xvfb ":$number" -screen 0 "$1" -nolisten tcp >"$WORK/xvfb-$number.log" 2>&1 &
-  printf -v "$2" ':%s' "$number"
-  printf -v "$3" '%s' "$!"
-  for _ in $(seq 100); do DISPLAY=":$number" xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
-  echo "Xvfb did not start" >&2
-  return 1
+  xvfb_start "$1" "$WORK/xvfb-$1.log" || return 1
+  printf -v "$2" '%s' "$XVFB_DISPLAY"
+  printf -v "$3" '%s' "$XVFB_PID"
 }
 start_x 1024x768x24 DISPLAY XPID
 export DISPLAY

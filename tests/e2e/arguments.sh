@@ -6,7 +6,7 @@ GAME="$(cd "$GAME_DIR" && pwd)/$(basename "$GAME")"
 
 # The X server logs every client that connects, with its process id.
 start_x 1024x768x24 -audit 2
-connected() { grep -q "client [0-9]* connected from local host ( .*pid=$1 )" "$WORK/xvfb.log"; }
+connected() { grep -q "client [0-9]* connected from local host ( .*pid=$1 )" "$XVFB_LOG"; }
 
 # arguments | the stream that answers | status | a line the answer holds
 while IFS='|' read -r arguments stream expected_status line; do

@@ -7,15 +7,14 @@ trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# start_x WIDTHxHEIGHTxDEPTH [XVFB OPTIONS]: starts Xvfb on a free display number and exports
-# DISPLAY; its log is $WORK/xvfb.log.
+source "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
+
+# start_x WIDTHxHEIGHTxDEPTH [XVFB OPTIONS]: starts Xvfb on a free display and exports DISPLAY;
+# its log is $XVFB_LOG.
 start_x() {
-  local number=$((90 + RANDOM % 400))
-  while [ -e "/tmp/.X${number}-lock" ]; do number=$((number + 1)); done
-  Xvfb ":$number" -screen 0 "$1" -nolisten tcp "${@:2}" >"$WORK/xvfb.log" 2>&1 &
-  export DISPLAY=":$number"
-  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
-  fail "Xvfb did not start"
+  XVFB_LOG="$WORK/xvfb-$1.log"
+  xvfb_start "$1" "$XVFB_LOG" "${@:2}" || fail "Xvfb did not start"
+  export DISPLAY="$XVFB_DISPLAY"
 }
 
 # run_game: runs the game in a copy of its folder (so the highscores stay apart), sets GAME_PID.

@@ -44,13 +44,10 @@ until_true() {
   done
 }
 
+source "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
 start_x() {
-  local number=$((90 + RANDOM % 400))
-  while [ -e "/tmp/.X${number}-lock" ]; do number=$((number + 1)); done
-  Xvfb ":$number" -screen 0 "$1" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  export DISPLAY=":$number"
-  until_true 10 xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+  xvfb_start "$1" "$WORK/xvfb.log" || fail "Xvfb did not start"
+  export DISPLAY="$XVFB_DISPLAY"
 }
 
 # start_game NAME [VARIABLE=VALUE...]: the game started in WORK/NAME/stapelo, unpacked from the zip.
