@@ -5,6 +5,7 @@
 // when a batch is taken: at the first key query after a pause, and at the end of a long pause.
 // So every key query of one pass sees the same keys, a tap shorter than a pass is seen for that
 // one pass and never later, and nothing pressed on one screen is left over for the next.
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <vector>
@@ -15,14 +16,17 @@ namespace {
 
 constexpr size_t KEPT_PRESSES = 15;
 
-enum class EventKind { Press, Repeat, Release, Text, Close };
+enum class EventKind { Press, Repeat, Release, Text, Close, Start, Picker };
 
 struct KeyEvent {
     EventKind kind;
-    int scancode = 0;
+    int scancode = 0;  // for Picker: the step
     bool producesText = false;
     std::string text;
 };
+
+// What a kept Start reads as.
+constexpr int START_KEYS[] = {KEY_SPACE, KEY_P, KEY_ENTER};
 
 struct Keyboard {
     std::array<bool, 128> held{};
@@ -30,6 +34,9 @@ struct Keyboard {
     std::vector<KeyEvent> queued;    // arrived, not yet taken
     std::deque<std::string> presses;
     bool batchDue = true;
+    bool startKept = false;
+    bool textEntry = false;
+    std::deque<PickerStep> steps;
 };
 
 Keyboard keyboard;
@@ -75,6 +82,12 @@ void takeBatch() {
             for (const char c : e.text) buffer(std::string(1, c));
             break;
         case EventKind::Close: buffer("\xFFk"); break;
+        case EventKind::Start: keyboard.startKept = true; break;
+        case EventKind::Picker:
+            if (!keyboard.textEntry) break;  // outside a name entry a step means nothing
+            if (keyboard.steps.size() == KEPT_PRESSES) keyboard.steps.pop_front();
+            keyboard.steps.push_back(static_cast<PickerStep>(e.scancode));
+            break;
         }
     }
     keyboard.queued.clear();
@@ -83,6 +96,12 @@ void takeBatch() {
 
 void takeBatchIfDue() {
     if (keyboard.batchDue) takeBatch();
+}
+
+// Forgets events of a kind that have arrived but were not yet taken, so that they never act later.
+void dropArrived(EventKind kind) {
+    pumpKeyEvents();
+    std::erase_if(keyboard.queued, [&](const KeyEvent& e) { return e.kind == kind; });
 }
 
 // Windows-1252 bytes 0x80..0x9F; 0 marks the five codes the set leaves unassigned.
@@ -117,6 +136,32 @@ void keyboardText(std::string_view windows1252) {
 
 void keyboardClose() { keyboard.queued.push_back({EventKind::Close, 0, false, {}}); }
 
+void keyboardStart() { keyboard.queued.push_back({EventKind::Start, 0, false, {}}); }
+
+void keyboardPickerStep(PickerStep step) {
+    if (step != PickerStep::None) keyboard.queued.push_back({EventKind::Picker, static_cast<int>(step), false, {}});
+}
+
+void keyboardTextEntry(bool on) {
+    dropArrived(EventKind::Picker);
+    keyboard.steps.clear();
+    keyboard.textEntry = on;
+    dropStart();
+}
+
+void dropStart() {
+    dropArrived(EventKind::Start);
+    keyboard.startKept = false;
+}
+
+PickerStep readPickerStep() {
+    takeBatchIfDue();
+    if (keyboard.steps.empty()) return PickerStep::None;
+    const PickerStep step = keyboard.steps.front();
+    keyboard.steps.pop_front();
+    return step;
+}
+
 void keyboardPaused(int milliseconds) {
     // What arrived during a long pause (a row's flash, the wait before the name entry) is taken
     // with it: a key still held is seen afterwards, a tap made while the game was busy is not.
@@ -127,6 +172,7 @@ void keyboardPaused(int milliseconds) {
 bool isKeyDown(int scancode) {
     if (!valid(scancode)) return false;
     takeBatchIfDue();
+    if (keyboard.startKept && std::ranges::find(START_KEYS, scancode) != std::end(START_KEYS)) return true;
     return keyboard.held[scancode] || keyboard.tapped[scancode];
 }
 
@@ -136,6 +182,11 @@ std::string readKey() {
     std::string press = std::move(keyboard.presses.front());
     keyboard.presses.pop_front();
     return press;
+}
+
+std::string windows1252Of(char32_t c) {
+    const int code = toWindows1252(c);
+    return code > 0 ? std::string(1, static_cast<char>(code)) : std::string();
 }
 
 std::string utf8ToWindows1252(std::string_view utf8) {
