@@ -42,6 +42,7 @@ struct NamePickerEntry : ::testing::Test, WorkingFolder {
 struct PadPress {
     double at;
     PickerStep step;  // None: Start
+    double held = 0.05;
 };
 
 std::vector<PadPress> repeated(double from, PickerStep step, int count) {
@@ -84,6 +85,8 @@ TEST_F(NamePickerEntry, PadSequencesMakeTheName) {
                                                              {3.3, Take}}),
          "Z\xC4\xD6\xDC \xDF"
          "0"},
+        {"up held: a step, and from 0.4 s on one every 0.12 s", {{0.3, Next, 0.75}, {1.2, Take}}, "E"},
+        {"down held just under 0.4 s: one step", {{0.3, Previous, 0.39}, {1.0, Take}}, "9"},
         {"east on an empty name changes nothing", {{0.3, Delete}, {0.4, Take}}, "A"},
         {"east takes the last character", {{0.3, Take}, {0.4, Next}, {0.5, Take}, {0.6, Delete}}, "A"},
         {"a 13th character is refused", repeated(0.3, Take, 13), "AAAAAAAAAAAA"},
@@ -103,7 +106,7 @@ TEST_F(NamePickerEntry, PadSequencesMakeTheName) {
                 headlessPressStart(p.at);
                 started = p.at > 0.2;
             } else {
-                headlessPickerStep(p.at, p.step);
+                headlessPickerStep(p.at, p.step, p.held);
             }
             last = std::max(last, p.at);
         }

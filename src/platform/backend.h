@@ -31,9 +31,10 @@ void keyboardPress(int scancode, bool producesText, bool repeat = false);
 void keyboardRelease(int scancode);
 void keyboardText(std::string_view windows1252);
 void keyboardClose();
-// A press of Start; a picker step from a pad or the page (kept only during a name entry).
+// A press of Start; a picker step from a pad or the page, pressed or let go (kept only during a
+// name entry; Next and Previous repeat while held).
 void keyboardStart();
-void keyboardPickerStep(PickerStep step);
+void keyboardPickerStep(PickerStep step, bool down = true);
 // Called by beginTextEntry and endTextEntry of both backends.
 void keyboardTextEntry(bool on);
 // Every sleepFor ends with this: the next key query takes a new batch; a long pause takes what

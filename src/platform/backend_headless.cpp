@@ -9,7 +9,7 @@
 
 namespace {
 
-enum class KeyEventKind { Press, Release, Text, Close, Start, Picker };
+enum class KeyEventKind { Press, Release, Text, Close, Start, Picker, PickerRelease };
 
 struct KeyEvent {
     long long at;  // microseconds of virtual time
@@ -76,6 +76,7 @@ void deliver(const KeyEvent& e) {
     case KeyEventKind::Close: keyboardClose(); break;
     case KeyEventKind::Start: keyboardStart(); break;
     case KeyEventKind::Picker: keyboardPickerStep(static_cast<PickerStep>(e.scancode)); break;
+    case KeyEventKind::PickerRelease: keyboardPickerStep(static_cast<PickerStep>(e.scancode), false); break;
     }
 }
 
@@ -133,8 +134,9 @@ void headlessTypeKey(double at, int scancode, std::string_view windows1252, doub
     schedule({toMicros(at + heldSeconds), KeyEventKind::Release, scancode, {}});
 }
 void headlessPressStart(double at) { schedule({toMicros(at), KeyEventKind::Start, 0, {}}); }
-void headlessPickerStep(double at, PickerStep step) {
+void headlessPickerStep(double at, PickerStep step, double heldSeconds) {
     schedule({toMicros(at), KeyEventKind::Picker, static_cast<int>(step), {}});
+    schedule({toMicros(at + heldSeconds), KeyEventKind::PickerRelease, static_cast<int>(step), {}});
 }
 void headlessKeyRepeat(double delaySeconds, double intervalSeconds) {
     state.repeatDelay = toMicros(delaySeconds);

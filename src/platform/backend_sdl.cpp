@@ -125,7 +125,10 @@ void holdControl(Holder& holder, Control control, ControlSource source, bool dow
         if (action.scancode) keyboardPress(action.scancode, false);
         keyboardPickerStep(action.step);
     }
-    if (before && !holder.holding[c] && action.scancode) keyboardRelease(action.scancode);
+    if (before && !holder.holding[c]) {
+        if (action.scancode) keyboardRelease(action.scancode);
+        keyboardPickerStep(action.step, false);
+    }
 }
 
 bool holds(const Holder& holder, Control control, ControlSource source) {
@@ -135,7 +138,10 @@ bool holds(const Holder& holder, Control control, ControlSource source) {
 // A holder that goes away (an unplugged pad) lets go of everything it held.
 void releaseAll(Holder& holder) {
     for (int c = 0; c < CONTROL_COUNT; ++c)
-        if (holder.holding[c] && CONTROL_ACTIONS[c].scancode) keyboardRelease(CONTROL_ACTIONS[c].scancode);
+        if (holder.holding[c]) {
+            if (CONTROL_ACTIONS[c].scancode) keyboardRelease(CONTROL_ACTIONS[c].scancode);
+            keyboardPickerStep(CONTROL_ACTIONS[c].step, false);
+        }
     holder = Holder{};
 }
 

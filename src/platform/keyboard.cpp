@@ -16,13 +16,22 @@ namespace {
 
 constexpr size_t KEPT_PRESSES = 15;
 
-enum class EventKind { Press, Repeat, Release, Text, Close, Start, Picker };
+enum class EventKind { Press, Repeat, Release, Text, Close, Start, Picker, PickerRelease };
 
 struct KeyEvent {
     EventKind kind;
     int scancode = 0;  // for Picker: the step
     bool producesText = false;
     std::string text;
+};
+
+// A stepping control of the picker held steps again, as a held key types again: after the delay,
+// then at the interval, and only once the step before has been taken, so none pile up.
+constexpr double STEP_REPEAT_DELAY = 0.4, STEP_REPEAT_INTERVAL = 0.12;
+
+struct Stepper {
+    int holders = 0;  // controls holding it: pads' and the page's
+    double nextRepeat = 0;
 };
 
 // What a kept Start reads as.
@@ -37,6 +46,7 @@ struct Keyboard {
     bool startKept = false;
     bool textEntry = false;
     std::deque<PickerStep> steps;
+    std::array<Stepper, 2> steppers{};  // Next, Previous
 };
 
 Keyboard keyboard;
@@ -58,6 +68,28 @@ void bufferPress(int scancode, bool producesText) {
     default: break;
     }
     if (!producesText) buffer(std::string{'\xFF', static_cast<char>(scancode)});
+}
+
+Stepper* stepper(PickerStep step) {
+    if (step == PickerStep::Next) return &keyboard.steppers[0];
+    if (step == PickerStep::Previous) return &keyboard.steppers[1];
+    return nullptr;
+}
+
+void keepStep(PickerStep step) {
+    if (keyboard.steps.size() == KEPT_PRESSES) keyboard.steps.pop_front();
+    keyboard.steps.push_back(step);
+}
+
+void repeatSteps() {
+    if (!keyboard.textEntry) return;
+    const double now = timerSeconds();
+    for (const PickerStep step : {PickerStep::Next, PickerStep::Previous}) {
+        Stepper& s = *stepper(step);
+        if (s.holders == 0 || now < s.nextRepeat || !keyboard.steps.empty()) continue;
+        keepStep(step);
+        s.nextRepeat = now + STEP_REPEAT_INTERVAL;
+    }
 }
 
 void takeBatch() {
@@ -85,13 +117,20 @@ void takeBatch() {
         case EventKind::Start: keyboard.startKept = true; break;
         case EventKind::Picker:
             if (!keyboard.textEntry) break;  // outside a name entry a step means nothing
-            if (keyboard.steps.size() == KEPT_PRESSES) keyboard.steps.pop_front();
-            keyboard.steps.push_back(static_cast<PickerStep>(e.scancode));
+            keepStep(static_cast<PickerStep>(e.scancode));
+            if (Stepper* s = stepper(static_cast<PickerStep>(e.scancode))) {
+                ++s->holders;
+                s->nextRepeat = timerSeconds() + STEP_REPEAT_DELAY;
+            }
+            break;
+        case EventKind::PickerRelease:
+            if (Stepper* s = stepper(static_cast<PickerStep>(e.scancode)); s && s->holders > 0) --s->holders;
             break;
         }
     }
     keyboard.queued.clear();
     keyboard.batchDue = false;
+    repeatSteps();
 }
 
 void takeBatchIfDue() {
@@ -138,13 +177,15 @@ void keyboardClose() { keyboard.queued.push_back({EventKind::Close, 0, false, {}
 
 void keyboardStart() { keyboard.queued.push_back({EventKind::Start, 0, false, {}}); }
 
-void keyboardPickerStep(PickerStep step) {
-    if (step != PickerStep::None) keyboard.queued.push_back({EventKind::Picker, static_cast<int>(step), false, {}});
+void keyboardPickerStep(PickerStep step, bool down) {
+    if (step == PickerStep::None) return;
+    keyboard.queued.push_back({down ? EventKind::Picker : EventKind::PickerRelease, static_cast<int>(step), false, {}});
 }
 
 void keyboardTextEntry(bool on) {
     dropArrived(EventKind::Picker);
     keyboard.steps.clear();
+    keyboard.steppers = {};
     keyboard.textEntry = on;
     dropStart();
 }
