@@ -141,9 +141,7 @@
   var coarse = window.matchMedia('(pointer: coarse)');
   if (coarse.matches) show();
   coarse.addEventListener('change', function () { if (coarse.matches) show(); });
-  var lastPointer = 'mouse';
   window.addEventListener('pointerdown', function (event) {
-    lastPointer = event.pointerType;
     if (event.pointerType === 'touch') show();
   }, true);
   document.addEventListener('contextmenu', function (event) {
@@ -162,11 +160,11 @@
     }
   };
 
-  // A tap on the picture (not a mouse's click, which only gives the keys to the game).
-  canvas.addEventListener('click', function (event) {
-    if (lastPointer === 'mouse') return;
+  // A tap on the picture. SDL's own touch handling on the canvas cancels the click a tap would
+  // make, so the tap is taken at its touchend: a gesture, so the device's keyboard may come up.
+  // A mouse's click stays what it was, the keys given to the game.
+  canvas.addEventListener('touchend', function () {
     if (entering) {
-      event.stopPropagation();  // the page's own click handler would give the focus to the canvas
       field.value = '';
       field.focus();
     } else {

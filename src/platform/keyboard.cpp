@@ -5,6 +5,7 @@
 // when a batch is taken: at the first key query after a pause, and at the end of a long pause.
 // So every key query of one pass sees the same keys, a tap shorter than a pass is seen for that
 // one pass and never later, and nothing pressed on one screen is left over for the next.
+// Beside the keys: the kept Start of a pad or the page, and the name entry's picker steps.
 #include <algorithm>
 #include <array>
 #include <deque>
