@@ -27,7 +27,7 @@
 
   var style = document.createElement('style');
   style.textContent = [
-    '#touch, #touch .entry, body.entry #touch .game { display: none; }',
+    '#touch { display: none; }',
     'body.touch #touch { display: block; }',
     'body.entry #touch .entry { display: flex; }',
     'html.touch { touch-action: none; -webkit-user-select: none; user-select: none; -webkit-touch-callout: none; }',
@@ -40,6 +40,8 @@
     '  color: #ddd; font: 16px sans-serif; text-align: center; touch-action: none; -webkit-user-select: none;',
     '  user-select: none; -webkit-touch-callout: none; }',
     '#touch [role=button].held { background: #555; }',
+    '#touch [role=button].entry, body.entry #touch [role=button].game { display: none; }',
+    'body.entry #touch [role=button].entry { display: flex; }',
     '#stapelo-name { position: fixed; left: -200px; top: 0; width: 100px; height: 20px; opacity: 0; font-size: 16px; }',
     // Landscape: a column on each side, the picture between them.
     '@media (orientation: landscape) {',

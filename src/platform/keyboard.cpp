@@ -214,7 +214,8 @@ void keyboardPaused(int milliseconds) {
 bool isKeyDown(int scancode) {
     if (!valid(scancode)) return false;
     takeBatchIfDue();
-    if (keyboard.startKept && std::ranges::find(START_KEYS, scancode) != std::end(START_KEYS)) return true;
+    if (keyboard.startKept && std::find(std::begin(START_KEYS), std::end(START_KEYS), scancode) != std::end(START_KEYS))
+        return true;
     return keyboard.held[scancode] || keyboard.tapped[scancode];
 }
 

@@ -104,10 +104,10 @@ function well(page) {
   });
 }
 
-// The falling piece while nothing has landed: its leftmost column and its shape, cells relative to
-// its box; null until it shows in the well.
+// The falling piece, high in the well, above what has landed: its leftmost column and its shape,
+// cells relative to its box; null until it shows in the well.
 async function piece(page) {
-  const cells = await well(page);
+  const cells = (await well(page)).filter(([, r]) => r < 16);
   if (!cells.length) return null;
   const left = Math.min(...cells.map(([c]) => c)), top = Math.min(...cells.map(([, r]) => r));
   return { left, top, shape: cells.map(([c, r]) => `${c - left},${r - top}`).sort().join(' ') };
@@ -206,7 +206,7 @@ test('touch plays: Start, held Links, Drehen and Fallen lassen once per tap, two
 
   // Drehen: one turn per tap (a piece that looks the same turned is let fall and the next one tried).
   for (let tries = 0; ; ++tries) {
-    p = await piece(page);
+    p = await waitForPiece(page);
     await tapControl(page, 'Drehen', 80);
     await page.waitForTimeout(150);
     const turned = await piece(page);
@@ -214,7 +214,7 @@ test('touch plays: Start, held Links, Drehen and Fallen lassen once per tap, two
     const later = await piece(page);
     if (turned.shape === p.shape && tries < 5) {
       await tapControl(page, 'Fallen lassen');
-      await page.waitForTimeout(1500);
+      await page.waitForTimeout(1000);
       continue;
     }
     assert.notEqual(turned.shape, p.shape, 'no turn');
@@ -223,12 +223,14 @@ test('touch plays: Start, held Links, Drehen and Fallen lassen once per tap, two
   }
 
   // Fallen lassen: the piece falls and lands, the next one is not dropped with it.
-  const before = (await well(page)).length;
+  const landed = async () => (await well(page)).filter(([, r]) => r >= 20).length;
+  const before = await landed();
   await tapControl(page, 'Fallen lassen');
+  await page.waitForTimeout(1200);
+  const after = await landed();
+  assert.ok(after >= before + 3, `nothing landed (${before} cells low in the well before, ${after} after)`);
   await page.waitForTimeout(1500);
-  const cells = await well(page);
-  assert.ok(cells.some(([, r]) => r < 12), 'the next piece was dropped too');
-  assert.ok(cells.filter(([, r]) => r >= 20).length >= 3, `nothing landed (${before} cells before)`);
+  assert.equal(await landed(), after, 'the next piece was dropped too');
 
   // Rechts held while Drehen is tapped: both act.
   p = await waitForPiece(page);
@@ -241,7 +243,7 @@ test('touch plays: Start, held Links, Drehen and Fallen lassen once per tap, two
   await page.waitForTimeout(100);
   await lift(page, 1);
   const both = await piece(page);
-  assert.ok(both.left > p.left, 'Rechts did not move while Drehen was held');
+  assert.ok(both.left >= p.left + 2, `"Rechts" moved ${both.left - p.left} columns while "Drehen" was held`);
 
   // Start pauses and resumes.
   await tapControl(page, 'Start');
