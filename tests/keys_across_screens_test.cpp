@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "game/game_loop.h"
 #include "game_support.h"
@@ -150,6 +151,44 @@ TEST_F(KeysAcrossScreens, NothingPressedOnOneScreenActsOnTheNext) {
              });
          },
          "ab"},
+        {"Start on the title screen, then the next game",
+         [](KeysAcrossScreens& t) {
+             headlessPressStart(timerSeconds() + 0.5);
+             EXPECT_EQ(runMainMenu(), MenuChoice::Play);
+             return t.nextGame();
+         },
+         "sound on"},
+        {"Start kept at the end of a game, not yet acted, then the next game",
+         [](KeysAcrossScreens& t) {
+             Game g;
+             startGame(g);
+             const double start = timerSeconds();
+             tap(start + 0.1, KEY_LEFT);
+             headlessPressStart(start + 0.15);
+             while (timerSeconds() - start < 0.3) playPass(g);  // P may act only 0.25 s after the move
+             EXPECT_FALSE(g.paused);
+             endGame(g);
+             return t.nextGame();
+         },
+         "sound on"},
+        {"Start pressed as the game ends, then the name entry",
+         [](KeysAcrossScreens& t) {
+             return t.nameEntry([](double start) {
+                 headlessPressStart(start + 0.1);  // in the pause before the entry
+                 typeKeys(start + 0.3, "ab");
+                 tap(start + 0.6, KEY_ENTER);
+             });
+         },
+         "ab"},
+        {"Start in the name entry, then the title screen",
+         [](KeysAcrossScreens& t) {
+             t.nameEntry([](double start) {
+                 typeKeys(start + 0.3, "a");
+                 headlessPressStart(start + 0.5);
+             });
+             return t.title();
+         },
+         "quit after 1.0 s, music on"},
         {"S and P typed in a name, then the next game",
          [](KeysAcrossScreens& t) {
              t.nameEntry([](double start) {
@@ -216,6 +255,68 @@ TEST_F(GameKeys, ATapDuringTheRowFlashDoesNothingAfterIt) {
     EXPECT_EQ(g.state.points, 25);
     EXPECT_EQ(g.position.x, SPAWN_X);
     EXPECT_EQ(g.lastKeyTime, keyTime) << "no key acted";
+    endGame(g);
+}
+
+// Start is kept until P may act, then acts once, however soon after another key it came.
+TEST_F(GameKeys, StartIsKeptUntilPMayActAndActsOnce) {
+    struct Case {
+        const char* what;
+        std::vector<double> moves, starts;  // seconds after the game's start
+        double pausedFrom;                  // the first pass after this pauses
+    };
+    const Case cases[] = {
+        {"alone", {}, {0.5}, 0.5},
+        {"0.05 s after a move: when the move's delay is over", {0.5}, {0.55}, 0.75},
+        {"0.1 s after a move", {0.5}, {0.6}, 0.75},
+        {"pressed twice before it acts: one press", {0.5}, {0.55, 0.6}, 0.75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Game g;
+        startGame(g);
+        g.lastGravityTime = timerSeconds() + 3600;  // the piece stays where it is
+        const double start = timerSeconds();
+        for (const double at : c.moves) tap(start + at, KEY_LEFT, 0.01);
+        for (const double at : c.starts) headlessPressStart(start + at);
+        double pausedAt = -1;
+        int toggles = 0;
+        bool paused = false;
+        while (timerSeconds() - start < 1.5) {
+            playPass(g);
+            if (g.paused == paused) continue;
+            paused = g.paused;
+            ++toggles;
+            if (pausedAt < 0) pausedAt = timerSeconds() - start;
+        }
+        EXPECT_EQ(toggles, 1);
+        EXPECT_GT(pausedAt, c.pausedFrom);
+        EXPECT_LT(pausedAt, c.pausedFrom + 0.005);
+        endGame(g);
+    }
+}
+
+TEST_F(GameKeys, StartDuringTheRowFlashPausesAfterIt) {
+    Game g;
+    startGame(g);
+    for (int c = 0; c < BOARD_COLUMNS; ++c) setPixel(g.board, c, BOARD_ROWS - 1, 2);
+    bool pressed = false;
+    headlessOnPause([&](int milliseconds) {
+        if (milliseconds != 100 || pressed) return;
+        pressed = true;
+        headlessPressStart(timerSeconds() + 0.02);
+    });
+    g.lastKeyTime = timerSeconds();  // a key has just acted: P may act only 0.25 s from now
+    g.position = {SPAWN_X, 10};
+    g.landed = true;
+    playPass(g);  // the landing and its row's flash
+    headlessOnPause(nullptr);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(g.state.points, 25);
+    playPass(g);
+    EXPECT_TRUE(g.paused) << "the Start pressed during the flash";
+    for (int pass = 0; pass < 400; ++pass) playPass(g);
+    EXPECT_TRUE(g.paused) << "and only once";
     endGame(g);
 }
 

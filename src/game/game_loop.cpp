@@ -188,12 +188,14 @@ void playPass(Game& game) {
         game.paused = !game.paused;
         game.pauseNotice = true;
         game.lastKeyTime = timerSeconds();
+        dropStart();  // this press of Start has acted
     }
     drawPauseNotice(game);
     sleepFor(1);
 }
 
 void endGame(Game& game) {
+    dropStart();  // a Start not taken in this game never pauses the next
     destroyImage(game.font);
     destroyImage(game.next);
     destroyImage(game.current);

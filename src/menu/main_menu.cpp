@@ -103,5 +103,6 @@ MenuChoice runMainMenu() {
     destroyImage(window);
     stopMusic(music);
     closeMusic(music);
+    dropStart();  // the Start that chose, or one still kept, never reaches the next screen
     return choice;
 }

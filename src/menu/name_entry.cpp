@@ -9,6 +9,7 @@
 #include "assets/brick.h"
 #include "assets/font.h"
 #include "menu/highscore_banner.h"
+#include "menu/name_picker.h"
 
 namespace {
 
@@ -79,6 +80,8 @@ std::string runNameEntry(int place, std::uint32_t points, const Image* font) {
     std::string name, cursor;
     bool redraw = true;
     double lastEdit = timerSeconds(), lastToggle = lastEdit;
+    NamePicker picker;
+    beginTextEntry();
     for (;;) {
         const double now = timerSeconds();
         const double sinceEdit = now - lastEdit, sinceToggle = now - lastToggle;
@@ -89,7 +92,12 @@ std::string runNameEntry(int place, std::uint32_t points, const Image* font) {
             fillBox(Screen(), NAME_LEFT, rowY, rowRight, rowY + ROW_HEIGHT - 1, BLACK);
             drawText(Screen(), NAME_LEFT, rowY, name, font);
             fillBox(Screen(), ENTRY_X, ENTRY_Y, ENTRY_RIGHT, ENTRY_Y + ROW_HEIGHT - 1, BLACK);
-            drawText(Screen(), ENTRY_X, ENTRY_Y, name + cursor, font);
+            if (candidateShown(picker, name, HIGHSCORE_NAME_LENGTH)) {
+                const int pen = drawText(Screen(), ENTRY_X, ENTRY_Y, name, font);
+                drawPickerCandidate(Screen(), pen, ENTRY_Y, picker, !cursor.empty(), font);
+            } else {
+                drawText(Screen(), ENTRY_X, ENTRY_Y, name + cursor, font);
+            }
             unlockScreen();
             redraw = false;
         }
@@ -110,6 +118,17 @@ std::string runNameEntry(int place, std::uint32_t points, const Image* font) {
             lastEdit = timerSeconds();
         }
 
+        // The picker of a pad or the page: one step per pass, an edit like a typed character, under
+        // the same interval and redraw rule. Unlike a key it waits in its queue until it may act:
+        // a pad has no text to type again, so a lost press would feel like a broken button.
+        if (!redraw && sinceEdit > NAME_EDIT_INTERVAL) {
+            if (const PickerStep step = readPickerStep(); step != PickerStep::None) {
+                applyPickerStep(picker, name, step, HIGHSCORE_NAME_LENGTH);
+                redraw = true;
+                lastEdit = timerSeconds();
+            }
+        }
+
         if (sinceToggle > CURSOR_BLINK_INTERVAL) {
             if (cursor.empty()) {
                 cursor.push_back('_');
@@ -121,7 +140,10 @@ std::string runNameEntry(int place, std::uint32_t points, const Image* font) {
         }
 
         sleepFor(PASS_PAUSE_MS);
-        if (isKeyDown(KEY_ENTER)) return name;
+        if (isKeyDown(KEY_ENTER)) {
+            endTextEntry();
+            return name;
+        }
     }
 }
 
@@ -138,6 +160,7 @@ void enterHighscore(const GameState& state) {
     const auto points = static_cast<std::uint32_t>(state.points);
     const std::optional<int> place = findPlace(table, points);
     sleepFor(DECISION_PAUSE_MS);
+    dropStart();  // pressed while the game was over: no press for what follows
     if (!place) return;
 
     Image* font = nullptr;

@@ -31,6 +31,12 @@ void keyboardPress(int scancode, bool producesText, bool repeat = false);
 void keyboardRelease(int scancode);
 void keyboardText(std::string_view windows1252);
 void keyboardClose();
+// A press of Start; a picker step from a pad or the page, pressed or let go (kept only during a
+// name entry; Next and Previous repeat while held).
+void keyboardStart();
+void keyboardPickerStep(PickerStep step, bool down = true);
+// Called by beginTextEntry and endTextEntry of both backends.
+void keyboardTextEntry(bool on);
 // Every sleepFor ends with this: the next key query takes a new batch; a long pause takes what
 // arrived during it at once.
 void keyboardPaused(int milliseconds);
@@ -49,3 +55,5 @@ std::string programFolder();
 
 // UTF-8 to Windows-1252; characters outside that set are dropped.
 std::string utf8ToWindows1252(std::string_view utf8);
+// One character to Windows-1252; "" when the set has no such character.
+std::string windows1252Of(char32_t c);

@@ -9,12 +9,12 @@
 
 namespace {
 
-enum class KeyEventKind { Press, Release, Text, Close };
+enum class KeyEventKind { Press, Release, Text, Close, Start, Picker, PickerRelease };
 
 struct KeyEvent {
     long long at;  // microseconds of virtual time
     KeyEventKind kind;
-    int scancode;
+    int scancode;      // for Picker: the step
     std::string text;  // for Text, and for a Press that types it
 };
 
@@ -47,6 +47,7 @@ struct HeadlessState {
     long long repeatDelay = 660'000;  // the X server's default typematic delay and rate
     long long repeatInterval = 40'000;
     std::size_t diskRoom = SIZE_MAX;
+    bool textEntry = false;
     std::function<void(int)> onPause;
 };
 
@@ -75,6 +76,9 @@ void deliver(const KeyEvent& e) {
         break;
     case KeyEventKind::Text: keyboardText(e.text); break;
     case KeyEventKind::Close: keyboardClose(); break;
+    case KeyEventKind::Start: keyboardStart(); break;
+    case KeyEventKind::Picker: keyboardPickerStep(static_cast<PickerStep>(e.scancode)); break;
+    case KeyEventKind::PickerRelease: keyboardPickerStep(static_cast<PickerStep>(e.scancode), false); break;
     }
 }
 
@@ -134,10 +138,25 @@ void headlessTypeKey(double at, int scancode, std::string_view windows1252, doub
     schedule({toMicros(at), KeyEventKind::Press, scancode, std::string(windows1252)});
     schedule({toMicros(at + heldSeconds), KeyEventKind::Release, scancode, {}});
 }
+void headlessPressStart(double at) { schedule({toMicros(at), KeyEventKind::Start, 0, {}}); }
+void headlessPickerStep(double at, PickerStep step, double heldSeconds) {
+    schedule({toMicros(at), KeyEventKind::Picker, static_cast<int>(step), {}});
+    schedule({toMicros(at + heldSeconds), KeyEventKind::PickerRelease, static_cast<int>(step), {}});
+}
 void headlessKeyRepeat(double delaySeconds, double intervalSeconds) {
     state.repeatDelay = toMicros(delaySeconds);
     state.repeatInterval = std::max(toMicros(intervalSeconds), 1LL);
 }
+
+void beginTextEntry() {
+    state.textEntry = true;
+    keyboardTextEntry(true);
+}
+void endTextEntry() {
+    state.textEntry = false;
+    keyboardTextEntry(false);
+}
+bool headlessTextEntry() { return state.textEntry; }
 
 bool headlessFullscreen() { return state.fullscreen; }
 PixelRect headlessLastFrameArea() { return state.lastFrame; }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -44,36 +45,74 @@ struct Display {
 
 Display display;
 
-// Gamepads, plugged in and out while the game runs, feed the keyboard's key states: each button
-// or direction holds a key as long as it is held, so every screen behaves as with the keys.
-struct PadKey {
+// What a gamepad's button or stick and the page's touch controls do: hold a key for as long as
+// they are held, so that every screen behaves as with the keys; make a step of the name entry's
+// picker when pressed; or press Start. The page names them by these numbers (web/touch.js).
+enum class Control {
+    Left,
+    Right,
+    Turn,
+    Drop,
+    Music,
+    Sound,
+    Back,
+    Start,
+    Next,
+    Previous,
+    Delete,
+    Space,
+    Enter,
+    Backspace
+};
+constexpr int CONTROL_COUNT = 14;
+
+struct ControlAction {
+    int scancode;  // 0: none
+    PickerStep step;
+};
+constexpr ControlAction CONTROL_ACTIONS[CONTROL_COUNT] = {
+    {KEY_LEFT, PickerStep::None},   {KEY_RIGHT, PickerStep::None},
+    {KEY_UP, PickerStep::Take},     {KEY_DOWN, PickerStep::Previous},
+    {KEY_M, PickerStep::None},      {KEY_S, PickerStep::None},
+    {KEY_ESCAPE, PickerStep::None}, {0, PickerStep::None},
+    {0, PickerStep::Next},          {0, PickerStep::Previous},
+    {0, PickerStep::Delete},        {KEY_SPACE, PickerStep::None},
+    {KEY_ENTER, PickerStep::None},  {KEY_BACKSPACE, PickerStep::None},
+};
+static_assert(static_cast<int>(Control::Backspace) == CONTROL_COUNT - 1);
+
+struct PadButton {
     SDL_GameControllerButton button;
-    int scancode;
+    Control control;
 };
-constexpr PadKey PAD_KEYS[] = {
-    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, KEY_LEFT},
-    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, KEY_RIGHT},
-    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, KEY_DOWN},
-    {SDL_CONTROLLER_BUTTON_A, KEY_UP},  // south: turn
-    {SDL_CONTROLLER_BUTTON_Y, KEY_M},
-    {SDL_CONTROLLER_BUTTON_X, KEY_S},  // north, west
-    {SDL_CONTROLLER_BUTTON_BACK, KEY_ESCAPE},
+// Up steps the picker on (A, B, C ...), as a joystick does on an arcade's name entry; south takes
+// the candidate, east deletes.
+constexpr PadButton PAD_BUTTONS[] = {
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Control::Left}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Control::Right},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, Control::Next},   {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Control::Drop},
+    {SDL_CONTROLLER_BUTTON_A, Control::Turn},                                                     // south
+    {SDL_CONTROLLER_BUTTON_B, Control::Delete},                                                   // east
+    {SDL_CONTROLLER_BUTTON_Y, Control::Music},        {SDL_CONTROLLER_BUTTON_X, Control::Sound},  // north, west
+    {SDL_CONTROLLER_BUTTON_BACK, Control::Back},      {SDL_CONTROLLER_BUTTON_START, Control::Start},
 };
-// Start plays, pauses and resumes, and ends the name entry: a tap of Space, P and Enter together,
-// which acts on the screen that takes it and is gone on the next.
-constexpr int START_KEYS[] = {KEY_SPACE, KEY_P, KEY_ENTER};
 // The left stick holds a direction beyond the first threshold and lets go inside the second.
 constexpr Sint16 STICK_PRESS = 16000, STICK_RELEASE = 8000;
 
-enum PadSource : unsigned { BUTTON = 1, STICK = 2 };
+enum ControlSource : unsigned { BUTTON = 1, STICK = 2 };
+
+// Which of its sources hold each control: a pad's buttons and stick, or the page's controls.
+struct Holder {
+    std::array<unsigned, CONTROL_COUNT> holding{};
+};
 
 struct Pad {
     SDL_JoystickID id = -1;
     SDL_GameController* controller = nullptr;
-    std::array<unsigned, 128> holding{};  // which of the pad's sources hold each key
+    Holder holder;
 };
 
 std::vector<Pad> pads;
+Holder touch;
 
 Pad* padWithId(SDL_JoystickID id) {
     for (Pad& pad : pads)
@@ -81,40 +120,58 @@ Pad* padWithId(SDL_JoystickID id) {
     return nullptr;
 }
 
-void holdKey(Pad& pad, int scancode, PadSource source, bool down) {
-    const unsigned before = pad.holding[scancode];
-    pad.holding[scancode] = down ? before | source : before & ~source;
-    if (!before && pad.holding[scancode]) keyboardPress(scancode, false);
-    if (before && !pad.holding[scancode]) keyboardRelease(scancode);
+void holdControl(Holder& holder, Control control, ControlSource source, bool down) {
+    const auto c = static_cast<std::size_t>(control);
+    const unsigned before = holder.holding[c];
+    holder.holding[c] = down ? before | source : before & ~source;
+    const ControlAction& action = CONTROL_ACTIONS[c];
+    if (!before && holder.holding[c]) {
+        if (control == Control::Start) keyboardStart();
+        if (action.scancode) keyboardPress(action.scancode, false);
+        keyboardPickerStep(action.step);
+    }
+    if (before && !holder.holding[c]) {
+        if (action.scancode) keyboardRelease(action.scancode);
+        keyboardPickerStep(action.step, false);
+    }
+}
+
+bool holds(const Holder& holder, Control control, ControlSource source) {
+    return holder.holding[static_cast<std::size_t>(control)] & source;
+}
+
+// A holder that goes away (an unplugged pad) lets go of everything it held.
+void releaseAll(Holder& holder) {
+    for (int c = 0; c < CONTROL_COUNT; ++c)
+        if (holder.holding[c]) {
+            if (CONTROL_ACTIONS[c].scancode) keyboardRelease(CONTROL_ACTIONS[c].scancode);
+            keyboardPickerStep(CONTROL_ACTIONS[c].step, false);
+        }
+    holder = Holder{};
 }
 
 void padButton(const SDL_ControllerButtonEvent& event, bool down) {
     Pad* pad = padWithId(event.which);
     if (!pad) return;
-    if (event.button == SDL_CONTROLLER_BUTTON_START) {
-        if (!down) return;
-        for (const int scancode : START_KEYS) keyboardPress(scancode, false);
-        for (const int scancode : START_KEYS) keyboardRelease(scancode);
-        return;
-    }
-    for (const PadKey& key : PAD_KEYS)
-        if (key.button == event.button) holdKey(*pad, key.scancode, BUTTON, down);
+    for (const PadButton& b : PAD_BUTTONS)
+        if (b.button == event.button) holdControl(pad->holder, b.control, BUTTON, down);
 }
 
 void padStick(const SDL_ControllerAxisEvent& event) {
     Pad* pad = padWithId(event.which);
     if (!pad) return;
-    auto direction = [&](int scancode, bool beyond, bool inside) {
-        const bool held = pad->holding[scancode] & STICK;
-        if (!held && beyond) holdKey(*pad, scancode, STICK, true);
-        if (held && inside) holdKey(*pad, scancode, STICK, false);
+    auto direction = [&](Control control, bool beyond, bool inside) {
+        const bool held = holds(pad->holder, control, STICK);
+        if (!held && beyond) holdControl(pad->holder, control, STICK, true);
+        if (held && inside) holdControl(pad->holder, control, STICK, false);
     };
     const Sint16 v = event.value;
     if (event.axis == SDL_CONTROLLER_AXIS_LEFTX) {
-        direction(KEY_LEFT, v<-STICK_PRESS, v> - STICK_RELEASE);
-        direction(KEY_RIGHT, v > STICK_PRESS, v < STICK_RELEASE);
+        direction(Control::Left, v<-STICK_PRESS, v> - STICK_RELEASE);
+        direction(Control::Right, v > STICK_PRESS, v < STICK_RELEASE);
     } else if (event.axis == SDL_CONTROLLER_AXIS_LEFTY) {
-        direction(KEY_DOWN, v > STICK_PRESS, v < STICK_RELEASE);
+        direction(Control::Drop, v > STICK_PRESS, v < STICK_RELEASE);
+        direction(Control::Next, v<-STICK_PRESS, v> - STICK_RELEASE);
     }
 }
 
@@ -129,8 +186,9 @@ void padAdded(int deviceIndex) {
     pads.push_back({id, controller, {}});
     // What is held as the pad comes counts at once (Start only when pressed again).
     Pad& pad = pads.back();
-    for (const PadKey& key : PAD_KEYS)
-        if (SDL_GameControllerGetButton(controller, key.button)) holdKey(pad, key.scancode, BUTTON, true);
+    for (const PadButton& b : PAD_BUTTONS)
+        if (b.control != Control::Start && SDL_GameControllerGetButton(controller, b.button))
+            holdControl(pad.holder, b.control, BUTTON, true);
     for (const auto axis : {SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY}) {
         SDL_ControllerAxisEvent event{};
         event.which = id;
@@ -140,14 +198,36 @@ void padAdded(int deviceIndex) {
     }
 }
 
-// An unplugged pad lets go of everything it held.
 void padRemoved(SDL_JoystickID id) {
     Pad* pad = padWithId(id);
     if (!pad) return;
-    for (int scancode = 0; scancode < 128; ++scancode)
-        if (pad->holding[scancode]) keyboardRelease(scancode);
+    releaseAll(pad->holder);
     SDL_GameControllerClose(pad->controller);
     std::erase_if(pads, [&](const Pad& p) { return p.id == id; });
+}
+
+// The page's controls and its text field arrive as events of their own, in order with the rest.
+enum PageEvent : Sint32 { PAGE_CONTROL, PAGE_TEXT };
+Uint32 pageEventType = 0;
+
+void pageEvent(const SDL_UserEvent& event) {
+    const auto value = static_cast<int>(reinterpret_cast<std::intptr_t>(event.data1));
+    if (event.code == PAGE_TEXT) {
+        keyboardText(windows1252Of(static_cast<char32_t>(value)));
+        return;
+    }
+    if (value < 0 || value >= CONTROL_COUNT) return;
+    holdControl(touch, static_cast<Control>(value), BUTTON, event.data2 != nullptr);
+}
+
+[[maybe_unused]] void pushPageEvent(Sint32 code, int value, bool down) {
+    if (pageEventType == 0) return;
+    SDL_Event event{};
+    event.type = pageEventType;
+    event.user.code = code;
+    event.user.data1 = reinterpret_cast<void*>(static_cast<std::intptr_t>(value));
+    event.user.data2 = down ? &touch : nullptr;
+    SDL_PushEvent(&event);
 }
 
 #ifdef __EMSCRIPTEN__
@@ -341,7 +421,9 @@ void pumpEvents() {
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 display.wholeWindow = true;
             break;
-        default: break;
+        default:
+            if (pageEventType != 0 && event.type == pageEventType) pageEvent(event.user);
+            break;
         }
     }
 }
@@ -372,6 +454,15 @@ bool createWindow(int width, int height, bool fullscreen) {
     display.window = nullptr;
     return false;
 }
+
+#ifdef __EMSCRIPTEN__
+// Tells the page whether a name is being entered (web/touch.js).
+// clang-format off
+EM_JS(void, tellPageOfTextEntry, (int on), {
+    if (Module.stapeloTextEntry) Module.stapeloTextEntry(!!on);
+});
+// clang-format on
+#endif
 
 void shutDown() {
     closeScreen();
@@ -431,6 +522,8 @@ void initGraphics() {
         noteFailure(SDL_GetError(), std::getenv("SDL_VIDEODRIVER"));
         return;
     }
+    const Uint32 registered = SDL_RegisterEvents(1);
+    if (registered != static_cast<Uint32>(-1)) pageEventType = registered;
     std::atexit(shutDown);
     // SDL falls back to an invisible window when no display is reachable: that is no display.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -498,6 +591,29 @@ std::size_t writeToDisk(std::FILE* file, const void* bytes, std::size_t size) {
 }
 
 void pumpKeyEvents() { pumpEvents(); }
+
+void beginTextEntry() {
+    keyboardTextEntry(true);
+#ifdef __EMSCRIPTEN__
+    tellPageOfTextEntry(1);
+#endif
+}
+
+void endTextEntry() {
+    keyboardTextEntry(false);
+#ifdef __EMSCRIPTEN__
+    tellPageOfTextEntry(0);
+#endif
+}
+
+#ifdef __EMSCRIPTEN__
+// The page's controls (web/touch.js): control is a number of Control, held while down is 1.
+extern "C" EMSCRIPTEN_KEEPALIVE void stapeloControl(int control, int down) {
+    pushPageEvent(PAGE_CONTROL, control, down != 0);
+}
+// A character from the page's text field, as a soft keyboard types it: text without a key.
+extern "C" EMSCRIPTEN_KEEPALIVE void stapeloText(int codePoint) { pushPageEvent(PAGE_TEXT, codePoint, false); }
+#endif
 
 void sleepFor(int milliseconds) {
     // A longer pause shows the picture first, so that it is seen for the whole pause.

@@ -90,6 +90,23 @@ bool isKeyDown(int scancode);
 // Enter/Backspace/Tab/Escape, "\xFF" plus the scancode for other keys, "\xFFk" for the close button.
 std::string readKey();
 
+// Without a keyboard: a gamepad's Start, or the page's, stands for Space, P and Enter together. It
+// is kept from its press on: isKeyDown reads those three as held until dropStart, which the game
+// calls once P has acted and the screens' hand-over calls between screens, so each press acts
+// exactly once, however soon after another key it came, and never on the next screen.
+void dropStart();
+
+// The name entry's character picker on a pad or the page's controls, apart from the keyboard's
+// keys so that a keyboard player never meets it.
+enum class PickerStep { None, Next, Previous, Take, Delete };
+// The name entry begins or ends: the page shows its controls for it and lets a tap bring up the
+// device's own keyboard. Picker steps are kept (the last 15) only in between; each begins and ends
+// with none kept, and with no Start kept either.
+void beginTextEntry();
+void endTextEntry();
+// The next picker step, None when there is none; taken in batches like keys.
+PickerStep readPickerStep();
+
 // Pauses; what was drawn outside a batch is shown before a pause of 10 ms or more begins.
 void sleepFor(int milliseconds);
 double timerSeconds();

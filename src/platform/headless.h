@@ -26,6 +26,9 @@ void headlessTypeText(double at, std::string_view windows1252);
 // A key that types: its press with the text it produces, and its release `heldSeconds` later.
 void headlessTypeKey(double at, int scancode, std::string_view windows1252, double heldSeconds = 0.05);
 void headlessClickClose(double at);
+// A press of a gamepad's Start, and a picker control (a pad's or the page's) held for so long.
+void headlessPressStart(double at);
+void headlessPickerStep(double at, PickerStep step, double heldSeconds = 0.05);
 // The system's auto-repeat of held keys: the first repeat `delaySeconds` after the press, then one
 // every `intervalSeconds`; a delay of 0 switches it off. After headlessReset: 0.66 s and 0.04 s.
 void headlessKeyRepeat(double delaySeconds, double intervalSeconds);
@@ -38,6 +41,7 @@ void headlessDiskRoom(std::size_t bytes);
 
 // What the backend did.
 bool headlessFullscreen();
+bool headlessTextEntry();           // between beginTextEntry and endTextEntry
 std::string headlessWindowTitle();  // the title the window was opened with
 int headlessFramesShown();
 // The part of the Screen the last frame shown had changed: all a window would have to send.

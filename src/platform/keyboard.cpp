@@ -5,6 +5,8 @@
 // when a batch is taken: at the first key query after a pause, and at the end of a long pause.
 // So every key query of one pass sees the same keys, a tap shorter than a pass is seen for that
 // one pass and never later, and nothing pressed on one screen is left over for the next.
+// Beside the keys: the kept Start of a pad or the page, and the name entry's picker steps.
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <vector>
@@ -15,14 +17,26 @@ namespace {
 
 constexpr size_t KEPT_PRESSES = 15;
 
-enum class EventKind { Press, Repeat, Release, Text, Close };
+enum class EventKind { Press, Repeat, Release, Text, Close, Start, Picker, PickerRelease };
 
 struct KeyEvent {
     EventKind kind;
-    int scancode = 0;
+    int scancode = 0;  // for Picker: the step
     bool producesText = false;
     std::string text;
 };
+
+// A stepping control of the picker held steps again, as a held key types again: after the delay,
+// then at the interval, and only once the step before has been taken, so none pile up.
+constexpr double STEP_REPEAT_DELAY = 0.4, STEP_REPEAT_INTERVAL = 0.12;
+
+struct Stepper {
+    int holders = 0;  // controls holding it: pads' and the page's
+    double nextRepeat = 0;
+};
+
+// What a kept Start reads as.
+constexpr int START_KEYS[] = {KEY_SPACE, KEY_P, KEY_ENTER};
 
 struct Keyboard {
     std::array<bool, 128> held{};
@@ -30,6 +44,10 @@ struct Keyboard {
     std::vector<KeyEvent> queued;    // arrived, not yet taken
     std::deque<std::string> presses;
     bool batchDue = true;
+    bool startKept = false;
+    bool textEntry = false;
+    std::deque<PickerStep> steps;
+    std::array<Stepper, 2> steppers{};  // Next, Previous
 };
 
 Keyboard keyboard;
@@ -51,6 +69,28 @@ void bufferPress(int scancode, bool producesText) {
     default: break;
     }
     if (!producesText) buffer(std::string{'\xFF', static_cast<char>(scancode)});
+}
+
+Stepper* stepper(PickerStep step) {
+    if (step == PickerStep::Next) return &keyboard.steppers[0];
+    if (step == PickerStep::Previous) return &keyboard.steppers[1];
+    return nullptr;
+}
+
+void keepStep(PickerStep step) {
+    if (keyboard.steps.size() == KEPT_PRESSES) keyboard.steps.pop_front();
+    keyboard.steps.push_back(step);
+}
+
+void repeatSteps() {
+    if (!keyboard.textEntry) return;
+    const double now = timerSeconds();
+    for (const PickerStep step : {PickerStep::Next, PickerStep::Previous}) {
+        Stepper& s = *stepper(step);
+        if (s.holders == 0 || now < s.nextRepeat || !keyboard.steps.empty()) continue;
+        keepStep(step);
+        s.nextRepeat = now + STEP_REPEAT_INTERVAL;
+    }
 }
 
 void takeBatch() {
@@ -75,14 +115,33 @@ void takeBatch() {
             for (const char c : e.text) buffer(std::string(1, c));
             break;
         case EventKind::Close: buffer("\xFFk"); break;
+        case EventKind::Start: keyboard.startKept = true; break;
+        case EventKind::Picker:
+            if (!keyboard.textEntry) break;  // outside a name entry a step means nothing
+            keepStep(static_cast<PickerStep>(e.scancode));
+            if (Stepper* s = stepper(static_cast<PickerStep>(e.scancode))) {
+                ++s->holders;
+                s->nextRepeat = timerSeconds() + STEP_REPEAT_DELAY;
+            }
+            break;
+        case EventKind::PickerRelease:
+            if (Stepper* s = stepper(static_cast<PickerStep>(e.scancode)); s && s->holders > 0) --s->holders;
+            break;
         }
     }
     keyboard.queued.clear();
     keyboard.batchDue = false;
+    repeatSteps();
 }
 
 void takeBatchIfDue() {
     if (keyboard.batchDue) takeBatch();
+}
+
+// Forgets events of a kind that have arrived but were not yet taken, so that they never act later.
+void dropArrived(EventKind kind) {
+    pumpKeyEvents();
+    std::erase_if(keyboard.queued, [&](const KeyEvent& e) { return e.kind == kind; });
 }
 
 // Windows-1252 bytes 0x80..0x9F; 0 marks the five codes the set leaves unassigned.
@@ -117,6 +176,34 @@ void keyboardText(std::string_view windows1252) {
 
 void keyboardClose() { keyboard.queued.push_back({EventKind::Close, 0, false, {}}); }
 
+void keyboardStart() { keyboard.queued.push_back({EventKind::Start, 0, false, {}}); }
+
+void keyboardPickerStep(PickerStep step, bool down) {
+    if (step == PickerStep::None) return;
+    keyboard.queued.push_back({down ? EventKind::Picker : EventKind::PickerRelease, static_cast<int>(step), false, {}});
+}
+
+void keyboardTextEntry(bool on) {
+    dropArrived(EventKind::Picker);
+    keyboard.steps.clear();
+    keyboard.steppers = {};
+    keyboard.textEntry = on;
+    dropStart();
+}
+
+void dropStart() {
+    dropArrived(EventKind::Start);
+    keyboard.startKept = false;
+}
+
+PickerStep readPickerStep() {
+    takeBatchIfDue();
+    if (keyboard.steps.empty()) return PickerStep::None;
+    const PickerStep step = keyboard.steps.front();
+    keyboard.steps.pop_front();
+    return step;
+}
+
 void keyboardPaused(int milliseconds) {
     // What arrived during a long pause (a row's flash, the wait before the name entry) is taken
     // with it: a key still held is seen afterwards, a tap made while the game was busy is not.
@@ -127,6 +214,8 @@ void keyboardPaused(int milliseconds) {
 bool isKeyDown(int scancode) {
     if (!valid(scancode)) return false;
     takeBatchIfDue();
+    if (keyboard.startKept && std::find(std::begin(START_KEYS), std::end(START_KEYS), scancode) != std::end(START_KEYS))
+        return true;
     return keyboard.held[scancode] || keyboard.tapped[scancode];
 }
 
@@ -136,6 +225,11 @@ std::string readKey() {
     std::string press = std::move(keyboard.presses.front());
     keyboard.presses.pop_front();
     return press;
+}
+
+std::string windows1252Of(char32_t c) {
+    const int code = toWindows1252(c);
+    return code > 0 ? std::string(1, static_cast<char>(code)) : std::string();
 }
 
 std::string utf8ToWindows1252(std::string_view utf8) {

@@ -122,4 +122,107 @@ TEST_F(Gamepad, PlaysTheGameWithoutAKeyboard) {
     endGame(game);
 }
 
+// Start soon after a move is kept until P may act, then pauses once; one not yet taken when a game
+// ends never pauses the next.
+TEST_F(Gamepad, StartActsOncePerPressHoweverSoonAfterAMove) {
+    ASSERT_TRUE(screenReady()) << "needs an X display";
+    VirtualPad pad;
+    ASSERT_NE(pad.joystick, nullptr) << SDL_GetError();
+    pad.set(SDL_CONTROLLER_BUTTON_X, true);
+    ASSERT_TRUE(keySeen(KEY_S)) << "the pad was not taken up as a game controller";
+    pad.set(SDL_CONTROLLER_BUTTON_X, false);
+    ASSERT_TRUE(keySeen(KEY_S, false));
+
+    Game game;
+    startGame(game);
+    game.lastGravityTime = timerSeconds() + 3600;
+    const int x = game.position.x;
+    pad.set(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+    ASSERT_TRUE(playUntil(game, [&] { return game.position.x == x - 1; }));
+    pad.set(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+    const double moved = game.lastKeyTime;
+    // The virtual pad's state is read, not its events: a press lasts a few passes, within 0.1 s.
+    auto pressStart = [&](Game& g) {
+        pad.set(SDL_CONTROLLER_BUTTON_START, true);
+        const double until = timerSeconds() + 0.03;
+        while (timerSeconds() < until) playPass(g);
+        pad.set(SDL_CONTROLLER_BUTTON_START, false);
+    };
+    pressStart(game);
+    EXPECT_LT(timerSeconds() - moved, 0.1);
+    EXPECT_TRUE(playUntil(game, [&] { return game.paused; })) << "a Start right after a move was lost";
+    EXPECT_GT(game.lastKeyTime - moved, 0.25);
+    EXPECT_FALSE(playUntil(game, [&] { return !game.paused; })) << "one press paused and resumed";
+
+    pressStart(game);
+    EXPECT_TRUE(playUntil(game, [&] { return !game.paused; })) << "Start resumes";
+    pad.set(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+    ASSERT_TRUE(playUntil(game, [&] { return game.position.x == x; }));
+    pad.set(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+    pad.set(SDL_CONTROLLER_BUTTON_START, true);  // held across the end of the game
+    const double until = timerSeconds() + 0.03;
+    while (timerSeconds() < until) playPass(game);
+    EXPECT_FALSE(game.paused) << "too soon after the move";
+    endGame(game);
+
+    Game next;
+    startGame(next);
+    const double start = timerSeconds();
+    EXPECT_FALSE(playUntil(next, [&] { return next.paused || timerSeconds() - start > 0.6; }) && next.paused)
+        << "the Start of the last game paused the next";
+    pad.set(SDL_CONTROLLER_BUTTON_START, false);
+    endGame(next);
+}
+
+// In the name entry the pad's picker buttons make steps of their own, kept only while it lasts.
+TEST_F(Gamepad, PickerStepsOnlyDuringANameEntry) {
+    ASSERT_TRUE(screenReady()) << "needs an X display";
+    VirtualPad pad;
+    ASSERT_NE(pad.joystick, nullptr) << SDL_GetError();
+    pad.set(SDL_CONTROLLER_BUTTON_X, true);
+    ASSERT_TRUE(keySeen(KEY_S)) << "the pad was not taken up as a game controller";
+    pad.set(SDL_CONTROLLER_BUTTON_X, false);
+    ASSERT_TRUE(keySeen(KEY_S, false));
+
+    auto stepSeen = [](PickerStep wanted) {
+        const double end = timerSeconds() + 1;
+        while (timerSeconds() < end) {
+            sleepFor(1);
+            const PickerStep step = readPickerStep();
+            if (step != PickerStep::None) return step == wanted;
+        }
+        return false;
+    };
+    pad.set(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    sleepFor(20);
+    EXPECT_FALSE(stepSeen(PickerStep::Next)) << "a step outside a name entry was kept";
+    pad.set(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+
+    beginTextEntry();
+    struct Press {
+        SDL_GameControllerButton button;
+        PickerStep step;
+    };
+    for (const Press p : {Press{SDL_CONTROLLER_BUTTON_DPAD_UP, PickerStep::Next},
+                          {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PickerStep::Previous},
+                          {SDL_CONTROLLER_BUTTON_A, PickerStep::Take},
+                          {SDL_CONTROLLER_BUTTON_B, PickerStep::Delete}}) {
+        pad.set(p.button, true);
+        EXPECT_TRUE(stepSeen(p.step)) << "button " << p.button;
+        pad.set(p.button, false);
+        EXPECT_FALSE(stepSeen(p.step)) << "a held button steps once, button " << p.button;
+    }
+    pad.stick(SDL_CONTROLLER_AXIS_LEFTY, -32767);
+    EXPECT_TRUE(stepSeen(PickerStep::Next)) << "stick up";
+    pad.stick(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    pad.stick(SDL_CONTROLLER_AXIS_LEFTY, 32767);
+    EXPECT_TRUE(stepSeen(PickerStep::Previous)) << "stick down";
+    pad.stick(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    pad.set(SDL_CONTROLLER_BUTTON_START, true);
+    EXPECT_TRUE(keySeen(KEY_ENTER)) << "Start ends the name";
+    pad.set(SDL_CONTROLLER_BUTTON_START, false);
+    endTextEntry();
+    EXPECT_FALSE(isKeyDown(KEY_ENTER)) << "the name entry's end lets go of Start";
+}
+
 }  // namespace

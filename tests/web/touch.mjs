@@ -1,0 +1,331 @@
+// The browser build on a phone, in Debian's Chromium with touch emulation: the touch controls beside
+// or below the picture, never over it, each holding its key; a whole game played and a name entered
+// by touch alone, through the device's keyboard and through the picker; and on a desktop page with
+// a mouse no control at all.
+//   node touch.mjs URL RENDER_SCREENS
+// URL serves build-web/; RENDER_SCREENS is unused here, taken for the same arguments as play.mjs.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { chromium } from 'playwright-core';
+
+const [url] = process.argv.slice(2);
+assert.ok(url, 'usage: node touch.mjs URL RENDER_SCREENS');
+
+const TITLE_GREY = [85, 85, 85];  // pixel (0, 0): a brick of the title screen
+const GAME_WHITE = [255, 255, 255];  // the side panels of a game
+const ENTRY_BLACK = [0, 0, 0];  // the name entry's background
+const CONTROLS = ['Links', 'Rechts', 'Drehen', 'Fallen lassen', 'Start', 'Musik', 'Sound'];
+const ENTRY_CONTROLS = ['Hoch', 'Runter', 'Löschen', 'Drehen', 'Start'];
+
+let browser;
+
+before(async () => {
+  browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+});
+
+async function phone(width, height) {
+  const context = await browser.newContext({
+    viewport: { width, height }, deviceScaleFactor: 2, hasTouch: true, isMobile: true,
+  });
+  const page = await context.newPage();
+  page.consoleLines = [];
+  page.on('console', (message) => page.consoleLines.push(message.text()));
+  page.on('pageerror', (error) => page.consoleLines.push(`page error: ${error.message}`));
+  page.cdp = await context.newCDPSession(page);
+  return page;
+}
+
+const pixel = (page, x, y) =>
+  page.evaluate(([x, y]) => [...document.getElementById('canvas').getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3)], [x, y]);
+
+async function waitForPixel(page, x, y, rgb, seconds, what) {
+  const deadline = Date.now() + seconds * 1000;
+  for (;;) {
+    const seen = await pixel(page, x, y);
+    if (seen.every((v, i) => v === rgb[i])) return;
+    if (Date.now() > deadline) assert.fail(`${what}: pixel (${x},${y}) is ${seen}, not ${rgb}, after ${seconds} s`);
+    await page.waitForTimeout(50);
+  }
+}
+
+async function load(page) {
+  await page.goto(url);
+  await waitForPixel(page, 0, 0, TITLE_GREY, 30, 'the title screen');
+}
+
+const control = (page, name) => page.getByRole('button', { name, exact: true });
+
+// The centre of a control in page pixels.
+async function centre(page, name) {
+  const box = await control(page, name).boundingBox();
+  assert.ok(box, `no control "${name}"`);
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+// Fingers on the screen: `points` are all that touch it after the event, by id.
+let fingers = new Map();
+async function touches(page, type) {
+  const touchPoints = [...fingers].map(([id, p]) => ({ x: p.x, y: p.y, id }));
+  await page.cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
+}
+async function press(page, name, id = 1) {
+  fingers.set(id, await centre(page, name));
+  await touches(page, 'touchStart');
+}
+async function lift(page, id = 1) {
+  fingers.delete(id);
+  await touches(page, 'touchEnd');
+}
+async function tapControl(page, name, heldMs = 60) {
+  await press(page, name);
+  await page.waitForTimeout(heldMs);
+  await lift(page);
+}
+
+// The well as 18 x 30 cells, each true when its centre is not black.
+function well(page) {
+  return page.evaluate(() => {
+    const d = document.getElementById('canvas').getContext('2d').getImageData(220, 0, 360, 600).data;
+    const cells = [];
+    for (let r = 0; r < 30; ++r)
+      for (let c = 0; c < 18; ++c) {
+        const i = 4 * ((20 * r + 12) * 360 + 20 * c + 12);
+        if (d[i] || d[i + 1] || d[i + 2]) cells.push([c, r]);
+      }
+    return cells;
+  });
+}
+
+// The falling piece, high in the well, above what has landed: its leftmost column and its shape,
+// cells relative to its box; null until it shows in the well.
+async function piece(page) {
+  const cells = (await well(page)).filter(([, r]) => r < 16);
+  if (!cells.length) return null;
+  const left = Math.min(...cells.map(([c]) => c)), top = Math.min(...cells.map(([, r]) => r));
+  return { left, top, shape: cells.map(([c, r]) => `${c - left},${r - top}`).sort().join(' ') };
+}
+
+async function waitForPiece(page) {
+  const deadline = Date.now() + 10000;
+  for (;;) {
+    const p = await piece(page);
+    if (p && p.top > 2) return p;
+    assert.ok(Date.now() < deadline, 'no piece came into the well');
+    await page.waitForTimeout(100);
+  }
+}
+
+// Whether the column of PAUSE shows in the well.
+const paused = (page) =>
+  page.evaluate(() => {
+    const d = document.getElementById('canvas').getContext('2d').getImageData(370, 10, 40, 14).data;
+    let white = 0;
+    for (let i = 0; i < d.length; i += 4) white += d[i] === 255 && d[i + 1] === 255 && d[i + 2] === 255;
+    const d2 = document.getElementById('canvas').getContext('2d').getImageData(370, 40, 40, 14).data;
+    let white2 = 0;
+    for (let i = 0; i < d2.length; i += 4) white2 += d2[i] === 255 && d2[i + 1] === 255 && d2[i + 2] === 255;
+    return white > 20 && white2 > 20;
+  });
+
+async function waitUntil(check, seconds, what) {
+  const deadline = Date.now() + seconds * 1000;
+  while (!(await check())) {
+    if (Date.now() > deadline) assert.fail(what);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+// Every shown control inside the page, at least 48 x 48, and none over the picture's box.
+async function checkLayout(page, names) {
+  const canvas = await page.locator('#canvas').boundingBox();
+  const viewport = page.viewportSize();
+  for (const name of names) {
+    const box = await control(page, name).boundingBox();
+    assert.ok(box, `"${name}" is not shown`);
+    assert.ok(box.width >= 48 && box.height >= 48, `"${name}" is ${box.width} x ${box.height}`);
+    assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width && box.y + box.height <= viewport.height,
+      `"${name}" leaves the page`);
+    const apart = box.x >= canvas.x + canvas.width || box.x + box.width <= canvas.x ||
+      box.y >= canvas.y + canvas.height || box.y + box.height <= canvas.y;
+    assert.ok(apart, `"${name}" lies over the picture`);
+  }
+  return canvas;
+}
+
+for (const [width, height] of [[844, 390], [390, 844]]) {
+  test(`${width} x ${height}: the controls around the picture, the picture whole, its pixels 4:3`, async () => {
+    const page = await phone(width, height);
+    await load(page);
+    const canvas = await checkLayout(page, CONTROLS);
+    assert.ok(Math.abs(canvas.width * 3 - canvas.height * 4) < 2, `the picture is ${canvas.width} x ${canvas.height}`);
+    assert.ok(canvas.x >= 0 && canvas.y >= 0 && canvas.x + canvas.width <= width && canvas.y + canvas.height <= height);
+    assert.ok(canvas.width >= Math.min(width, height) * 0.9, `the picture is only ${canvas.width} wide`);
+    for (const name of ['Hoch', 'Runter', 'Löschen']) assert.equal(await control(page, name).isVisible(), false);
+    const style = await page.evaluate(() => [getComputedStyle(document.documentElement).touchAction,
+      getComputedStyle(document.querySelector('#touch [role=button]')).userSelect, getComputedStyle(canvas).imageRendering]);
+    assert.deepEqual(style, ['none', 'none', 'pixelated']);
+    await page.context().close();
+  });
+}
+
+test('touch plays: Start, held Links, Drehen and Fallen lassen once per tap, two at once, pause', async () => {
+  const page = await phone(844, 390);
+  await load(page);
+  const picture = await page.locator('#canvas').boundingBox();
+  await page.touchscreen.tap(picture.x + 40, picture.y + 40);
+  await waitForPixel(page, 0, 0, GAME_WHITE, 5, 'a game after a tap on the picture');
+  await page.reload();
+  await waitForPixel(page, 0, 0, TITLE_GREY, 30, 'the title screen again');
+  await tapControl(page, 'Start');
+  await waitForPixel(page, 0, 0, GAME_WHITE, 5, 'a game after "Start"');
+
+  // Links held past the game's repeat delay: one column at a time, and no more once let go.
+  let p = await waitForPiece(page);
+  const seen = [p.left];
+  await press(page, 'Links');
+  const until = Date.now() + 450;
+  while (Date.now() < until) {
+    const q = await piece(page);
+    if (q && q.left !== seen.at(-1)) seen.push(q.left);
+  }
+  await lift(page);
+  await page.waitForTimeout(100);
+  const released = (await piece(page)).left;
+  await page.waitForTimeout(500);
+  assert.equal((await piece(page)).left, released, 'the piece moved on after "Links" was let go');
+  assert.ok(released <= seen[0] - 3, `held "Links" moved ${seen[0] - released} columns`);
+  for (let i = 1; i < seen.length; ++i) assert.ok(seen[i] < seen[i - 1] && seen[i] >= seen[i - 1] - 2, `steps ${seen}`);
+
+  // Drehen: one turn per tap (a piece that looks the same turned is let fall and the next one tried).
+  for (let tries = 0; ; ++tries) {
+    p = await waitForPiece(page);
+    await tapControl(page, 'Drehen', 80);
+    await page.waitForTimeout(150);
+    const turned = await piece(page);
+    await page.waitForTimeout(500);
+    const later = await piece(page);
+    if (turned.shape === p.shape && tries < 5) {
+      await tapControl(page, 'Fallen lassen');
+      await page.waitForTimeout(1000);
+      continue;
+    }
+    assert.notEqual(turned.shape, p.shape, 'no turn');
+    assert.equal(later.shape, turned.shape, 'one tap turned twice');
+    break;
+  }
+
+  // Fallen lassen: the piece falls and lands, the next one is not dropped with it.
+  const landed = async () => (await well(page)).filter(([, r]) => r >= 20).length;
+  const before = await landed();
+  await tapControl(page, 'Fallen lassen');
+  await page.waitForTimeout(1200);
+  const after = await landed();
+  assert.ok(after >= before + 3, `nothing landed (${before} cells low in the well before, ${after} after)`);
+  await page.waitForTimeout(1500);
+  assert.equal(await landed(), after, 'the next piece was dropped too');
+
+  // Rechts held while Drehen is tapped: both act.
+  p = await waitForPiece(page);
+  await press(page, 'Rechts', 1);
+  await page.waitForTimeout(50);
+  await press(page, 'Drehen', 2);
+  await page.waitForTimeout(300);
+  fingers.delete(2);
+  await touches(page, 'touchEnd');
+  await page.waitForTimeout(100);
+  await lift(page, 1);
+  const both = await piece(page);
+  assert.ok(both.left >= p.left + 2, `"Rechts" moved ${both.left - p.left} columns while "Drehen" was held`);
+
+  // Start pauses and resumes.
+  await tapControl(page, 'Start');
+  await waitUntil(() => paused(page), 2, '"Start" did not pause');
+  const still = await well(page);
+  await page.waitForTimeout(1500);
+  assert.deepEqual(await well(page), still, 'the game went on while paused');
+  await tapControl(page, 'Start');
+  await waitUntil(async () => !(await paused(page)), 3, '"Start" did not resume');
+  await page.context().close();
+});
+
+test('a whole game and a name by touch alone: the device\'s keyboard, the picker, kept across reloads', async () => {
+  const page = await phone(390, 844);
+  await load(page);
+  // An all-zero table in the browser's storage: any result gets the first place.
+  await page.evaluate(() => new Promise((resolve, reject) => {
+    FS.writeFile('/stapelo/stapelo.hsc', new Uint8Array(160));
+    FS.syncfs(false, (error) => (error ? reject(error) : resolve()));
+  }));
+  await page.reload();
+  await waitForPixel(page, 0, 0, TITLE_GREY, 30, 'the title screen');
+  await tapControl(page, 'Start');
+  await waitForPixel(page, 0, 0, GAME_WHITE, 5, 'a game after "Start"');
+  await press(page, 'Fallen lassen');
+  await waitForPixel(page, 0, 0, ENTRY_BLACK, 90, 'the name entry after a game played with "Fallen lassen" held');
+  await lift(page);
+
+  await checkLayout(page, ENTRY_CONTROLS);
+  for (const name of ['Links', 'Rechts', 'Fallen lassen']) assert.equal(await control(page, name).isVisible(), false);
+
+  // A tap on the picture brings up the keyboard; its text arrives without key events.
+  await page.waitForTimeout(300);
+  const box = await page.locator('#canvas').boundingBox();
+  await page.touchscreen.tap(box.x + box.width * 0.45, box.y + box.height * 0.75);
+  assert.ok(await page.evaluate(() => document.activeElement.id === 'stapelo-name'), 'no text field has the focus');
+  await page.evaluate(() => {
+    window.stapeloKeys = 0;
+    document.addEventListener('keydown', () => window.stapeloKeys++, true);
+  });
+  await page.keyboard.insertText('Jö');  // a word at once, as a suggestion is taken
+  await page.waitForTimeout(400);
+  await page.keyboard.insertText('r');
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => window.stapeloKeys), 0);
+
+  // The picker: Hoch twice (A, B, C), taken with Drehen; Runter, taken; one deleted; Start ends.
+  await tapControl(page, 'Hoch');
+  await page.waitForTimeout(150);
+  await tapControl(page, 'Hoch');
+  await page.waitForTimeout(150);
+  await tapControl(page, 'Drehen');
+  await page.waitForTimeout(150);
+  await tapControl(page, 'Runter');
+  await page.waitForTimeout(150);
+  await tapControl(page, 'Drehen');
+  await page.waitForTimeout(150);
+  await tapControl(page, 'Löschen');
+  await page.waitForTimeout(150);
+  await tapControl(page, 'Start');
+  await waitForPixel(page, 0, 0, TITLE_GREY, 10, 'the title after the name entry');
+  assert.equal(await control(page, 'Hoch').isVisible(), false);
+  assert.equal(await control(page, 'Links').isVisible(), true);
+
+  await page.reload();
+  await waitForPixel(page, 0, 0, TITLE_GREY, 30, 'the title screen after a reload');
+  const saved = Buffer.from(await page.evaluate(() => [...FS.readFile('/stapelo/stapelo.hsc')]));
+  assert.deepEqual([...saved.subarray(0, 12)], [...Buffer.from('J\xF6rC', 'latin1'), 0, 0, 0, 0, 0, 0, 0, 0]);
+  assert.ok(saved.readUInt32LE(12) > 0, 'the first place has no points');
+  assert.deepEqual(page.consoleLines.filter((line) => line.startsWith('page error')), []);
+  await page.context().close();
+});
+
+test('a desktop page with a mouse shows no control, and a click on the picture starts nothing', async () => {
+  const context = await browser.newContext({ viewport: { width: 1000, height: 700 }, deviceScaleFactor: 1 });
+  const page = await context.newPage();
+  await load(page);
+  for (const name of CONTROLS) assert.equal(await control(page, name).isVisible(), false, name);
+  const box = await page.locator('#canvas').boundingBox();
+  assert.ok(Math.abs(box.width - 2800 / 3) < 1 && box.height === 700, `the picture is ${box.width} x ${box.height}`);
+  await page.mouse.click(box.x + 100, box.y + 100);
+  await page.waitForTimeout(500);
+  assert.deepEqual(await pixel(page, 0, 0), TITLE_GREY, 'a click on the picture started a game');
+  await context.close();
+});
