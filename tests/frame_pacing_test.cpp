@@ -199,4 +199,23 @@ TEST(PacedKeys, KeysArrivingBetweenFramesAreSeenFromTheFirstPassOfTheNextFrame) 
     EXPECT_EQ(upPasses, 1);
 }
 
+// Passes slower than their pauses (a slow device) never catch up with real time: the page still
+// waits for a frame every BUSY_SECONDS, and the game's clock stays within a late frame's reach.
+TEST(PacedPasses, PassesSlowerThanTheirPausesStillLetThePageShowItsFrames) {
+    headlessReset();
+    headlessPaceByFrames(FRAME, 0.002);
+    double lastWait = 0;
+    int frames = 0;
+    while (headlessRealSeconds() < 2.0) {
+        sleepFor(1);
+        if (headlessFramesWaited() != frames) {
+            EXPECT_LE(headlessRealSeconds() - lastWait, BUSY_SECONDS + 0.002 + FRAME) << headlessRealSeconds();
+            frames = headlessFramesWaited();
+            lastWait = headlessRealSeconds();
+        }
+        EXPECT_GE(timerSeconds(), headlessRealSeconds() - CATCH_UP_SECONDS - BUSY_SECONDS - 0.002);
+    }
+    EXPECT_GE(frames, 30);
+}
+
 }  // namespace
