@@ -11,8 +11,9 @@ const FILES = ['index.html', 'index.js', 'index.wasm', 'index.data', 'manifest.w
   'icon-512.png'];
 
 self.addEventListener('install', (event) => {
-  // Past the browser's HTTP cache: its copy may be the old build's.
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'reload' })))));
+  // Each file checked with the server: the browser's own copy may be the old build's, and when it
+  // is not, the first visit does not download the page twice.
+  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'no-cache' })))));
 });
 
 self.addEventListener('activate', (event) => {
