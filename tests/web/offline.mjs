@@ -44,12 +44,17 @@ async function loadTitle(page, again = false) {
 
 // Waits until the page's service worker is active and keeps exactly `version`'s files.
 async function waitForKept(page, version) {
-  await page.waitForFunction(async ([version, count]) => {
+  const kept = () => page.evaluate(async (count) => {
     await navigator.serviceWorker.ready;
     const names = await caches.keys();
-    if (names.length !== 1 || names[0] !== `stapelo-${version}`) return false;
-    return (await (await caches.open(names[0])).keys()).length === count;
-  }, [version, KEPT.length], { timeout: 30000, polling: 200 });
+    return names.length === 1 && (await (await caches.open(names[0])).keys()).length === count ? names[0] : names.join();
+  }, KEPT.length);
+  const deadline = Date.now() + 30000;
+  let seen;
+  while ((seen = await kept()) !== `stapelo-${version}`) {
+    if (Date.now() > deadline) assert.fail(`the worker keeps ${seen}, not build ${version}, after 30 s`);
+    await page.waitForTimeout(200);
+  }
 }
 
 async function startGame(page) {

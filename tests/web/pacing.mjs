@@ -45,11 +45,14 @@ function instrumentPage() {
 
   window.stapeloLatencies = [];
   let waiting = null;  // the key's time and the well before it
+  // A checksum of the well's pixels: cheap enough not to delay the picture it looks at.
   const well = (image) => {
-    const rows = [];
-    for (let y = WELL_AREA.top; y <= WELL_AREA.bottom; y += 2)
-      rows.push(image.data.subarray(4 * (y * image.width + WELL_AREA.left), 4 * (y * image.width + WELL_AREA.right + 1)).join());
-    return rows.join(';');
+    const pixels = new Uint32Array(image.data.buffer, image.data.byteOffset, image.width * image.height);
+    let sum = 0;
+    for (let y = WELL_AREA.top; y <= WELL_AREA.bottom; ++y)
+      for (let i = y * image.width + WELL_AREA.left, end = y * image.width + WELL_AREA.right; i <= end; ++i)
+        sum = (Math.imul(sum, 31) + pixels[i]) | 0;
+    return sum;
   };
   addEventListener('keydown', (event) => {
     if (event.repeat) return;
@@ -58,9 +61,10 @@ function instrumentPage() {
   }, true);
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+    const at = performance.now();
     const result = put.call(this, image, ...rest);
     if (waiting && image.width === 800 && well(image) !== waiting.before) {
-      window.stapeloLatencies.push(performance.now() - waiting.at);
+      window.stapeloLatencies.push(at - waiting.at);
       waiting = null;
     }
     return result;
