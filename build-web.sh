@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the game for the browser: build-web/index.html with index.js, index.wasm and index.data
-# (the five sound files), to be served as static files. Installs what is missing (sudo only when
+# (the five sound files), the manifest with its icons and the service worker that keeps the page
+# for play without a network, to be served as static files. Installs what is missing (sudo only when
 # not root); the libraries are built once into a cache (scripts/web-deps.sh), so a repeat build
 # takes seconds. Extra arguments go to CMake.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 source scripts/install-missing.sh
-install_missing emscripten cmake ninja-build make pkg-config dpkg-dev g++ libsndfile1-dev
+install_missing emscripten cmake ninja-build make pkg-config dpkg-dev g++ libsndfile1-dev zlib1g-dev
 
 deps="$(scripts/web-deps.sh)"
 # shellcheck disable=SC1091  # made by web-deps.sh
@@ -18,6 +19,14 @@ source "$deps/env.sh"
 HOST_TOOLS=build-web/host
 SOUNDS="$PWD/$HOST_TOOLS/sounds"
 scripts/compose-host.sh "$HOST_TOOLS" "$SOUNDS"
+# The page's icons come from the game's bricks, drawn by the icon tool built for this machine.
+ICON_SOURCES=(tools/render_icons.cpp src/assets/brick.cpp src/platform/renderer.cpp src/platform/picture.cpp
+  src/platform/png.cpp src/platform/backend_headless.cpp src/platform/keyboard.cpp src/platform/frame_pacing.cpp)
+if [ ! -x "$HOST_TOOLS/render_icons" ] ||
+  [ -n "$(find tools/render_icons.cpp src/assets src/platform -newer "$HOST_TOOLS/render_icons" -print -quit)" ]; then
+  echo "Building the icon tool"
+  env -u PKG_CONFIG_LIBDIR -u PKG_CONFIG_PATH g++ -std=c++20 -O2 -Isrc -o "$HOST_TOOLS/render_icons" "${ICON_SOURCES[@]}" -lz
+fi
 
 # A new set of libraries means a fresh configuration: the old one points into the old prefix.
 if [ "$(cat build-web/deps 2>/dev/null)" != "$deps" ]; then
@@ -30,9 +39,9 @@ if [ "$(cat build-web/deps 2>/dev/null)" != "$deps" ]; then
 elif [ $# -gt 0 ]; then
   cmake -S . -B build-web "$@" >/dev/null
 fi
-cmake --build build-web --target stapelo -j2
+cmake --build build-web --target page -j2
 
 echo "Built build-web/: serve it with 'python3 -m http.server' there and open http://localhost:8000/"
-for file in index.html index.js index.wasm index.data; do
-  printf '  %-11s %9d bytes, %9d gzipped\n' "$file" "$(stat -c %s "build-web/$file")" "$(gzip -9c "build-web/$file" | wc -c)"
+for file in index.html index.js index.wasm index.data manifest.webmanifest icon-192.png icon-512.png sw.js; do
+  printf '  %-20s %9d bytes, %9d gzipped\n' "$file" "$(stat -c %s "build-web/$file")" "$(gzip -9c "build-web/$file" | wc -c)"
 done

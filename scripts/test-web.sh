@@ -39,7 +39,9 @@ done
 
 status=0
 node --test-reporter=spec tests/web/play.mjs "http://127.0.0.1:$port/" "$PWD/$linux/render_screens" || status=$?
-node --test-reporter=spec tests/web/touch.mjs "http://127.0.0.1:$port/" "$PWD/$linux/render_screens" || status=$?
+for script in touch offline pacing; do
+  node --test-reporter=spec "tests/web/$script.mjs" "http://127.0.0.1:$port/" "$PWD/$linux/render_screens" || status=$?
+done
 
 # The desktop game on its title screen in a virtual X server, its music mixed (SDL's dummy audio
 # driver still mixes): CPU over 10 s, as for the page.

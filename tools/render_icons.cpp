@@ -1,6 +1,8 @@
-// Renders the game's icon for the desktop's icon theme: render_icons OUTDIR NAME SIZE...
-// writes OUTDIR/<n>x<n>/apps/NAME.png for each size n, a piece about to drop into a gap of a
-// small stack, made of the game's own bricks on a transparent background.
+// Renders the game's icon, a piece about to drop into a gap of a small stack, made of the game's
+// own bricks. For the desktop's icon theme, on a transparent background:
+//   render_icons OUTDIR NAME SIZE...    writes OUTDIR/<n>x<n>/apps/NAME.png for each size n
+// For the browser page's manifest, on black, the bricks inside the circle a phone may cut it to:
+//   render_icons --page OUTDIR SIZE...  writes OUTDIR/icon-<n>.png
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -79,12 +81,17 @@ std::vector<Rgba> scaledBrick(int colourIndex, int n) {
 
 // Whole bricks on whole pixels: a quarter of the icon each up to 32 pixels, below that no room
 // to spare; larger icons keep a margin of a sixteenth on each side, as themes' icons do.
-// The caller destroys the image; where there is no brick it holds the mask colour.
-Image* renderIcon(int size) {
-    const int padding = size >= 48 ? size / 16 : 0;
+int themeMargin(int size) { return size >= 48 ? size / 16 : 0; }
+// A page's icon may be shown cut to a circle of four fifths of its width: the square of bricks
+// fits inside it, its corners on the circle.
+int pageMargin(int size) { return static_cast<int>(std::ceil(size * (0.5 - 0.4 / std::sqrt(2.0)))); }
+
+// The caller destroys the image; where there is no brick it holds `background` (by default the
+// mask colour).
+Image* renderIcon(int size, int padding, const Colour* background) {
     const int cell = (size - 2 * padding) / GRID;
     const int origin = (size - GRID * cell) / 2;
-    Image* picture = createImage(size, size);
+    Image* picture = background ? createImage(size, size, *background) : createImage(size, size);
     for (int row = 0; row < GRID; ++row)
         for (int column = 0; column < GRID; ++column) {
             if (PATTERN[row][column] == '.') continue;
@@ -100,22 +107,33 @@ Image* renderIcon(int size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    takeWords(argc, argv, 3, argc, R"(usage: render_icons OUTDIR NAME SIZE...
-Renders the game's icon at each SIZE to OUTDIR/SIZExSIZE/apps/NAME.png.
-)");
-    const std::string outDir = argv[1], name = argv[2];
-    for (int k = 3; k < argc; ++k) {
+    constexpr char USAGE[] = R"(usage: render_icons OUTDIR NAME SIZE...
+       render_icons --page OUTDIR SIZE...
+Renders the game's icon at each SIZE to OUTDIR/SIZExSIZE/apps/NAME.png, or with --page the
+browser page's icons, on black, to OUTDIR/icon-SIZE.png.
+)";
+    // --page is the one option; the words after it are read as the words of the plain form are.
+    const bool page = argc > 1 && std::string(argv[1]) == "--page";
+    if (page)
+        takeWords(argc - 1, argv + 1, 2, argc, USAGE);
+    else
+        takeWords(argc, argv, 3, argc, USAGE);
+    const int first = 3;  // the sizes follow OUTDIR and NAME, or --page and OUTDIR
+    const std::string outDir = argv[page ? 2 : 1], name = page ? "" : argv[2];
+    for (int k = first; k < argc; ++k) {
         const int size = std::atoi(argv[k]);
         if (size < GRID || size > 1024) {
             std::fprintf(stderr, "render_icons: size %s is not between %d and 1024\n", argv[k], GRID);
             return 2;
         }
-        const std::string folder = outDir + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+        const std::string folder =
+            page ? outDir : outDir + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
         std::error_code error;
         std::filesystem::create_directories(folder, error);
-        const std::string path = folder + "/" + name + ".png";
-        Image* icon = renderIcon(size);
-        const bool saved = !error && saveTransparentPng(icon, path);
+        const std::string path = folder + "/" + (page ? "icon-" + std::to_string(size) : name) + ".png";
+        const Colour black = BLACK;
+        Image* icon = page ? renderIcon(size, pageMargin(size), &black) : renderIcon(size, themeMargin(size), nullptr);
+        const bool saved = !error && (page ? savePng(icon, path) : saveTransparentPng(icon, path));
         destroyImage(icon);
         if (!saved) {
             std::fprintf(stderr, "render_icons: could not write %s\n", path.c_str());

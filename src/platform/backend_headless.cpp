@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/frame_pacing.h"
 #include "platform/headless.h"
 
 namespace {
@@ -49,6 +50,14 @@ struct HeadlessState {
     std::size_t diskRoom = SIZE_MAX;
     bool textEntry = false;
     std::function<void(int)> onPause;
+    // The browser's pacing by frames, on a scripted real clock (headlessPaceByFrames).
+    bool paced = false;
+    FramePacing pacing;
+    double real = 0;  // seconds
+    double frameInterval = 0;
+    double passSeconds = 0;
+    std::vector<std::pair<double, double>> hidden;  // no frames from first to second
+    int framesWaited = 0;
 };
 
 HeadlessState state;
@@ -104,6 +113,29 @@ void show() {
                   state.window->pixels + row + area.left);
     }
 }
+
+bool frameHidden(double at) {
+    return std::any_of(state.hidden.begin(), state.hidden.end(),
+                       [&](const auto& span) { return at >= span.first && at < span.second; });
+}
+
+// Hands the page back: the picture of the frame's passes is shown, then frames come one by one
+// until one lets the game go on.
+void waitForFrame() {
+    show();
+    for (;;) {
+        auto frame = static_cast<long long>(state.real / state.frameInterval);
+        while (static_cast<double>(frame) * state.frameInterval <= state.real ||
+               frameHidden(static_cast<double>(frame) * state.frameInterval))
+            ++frame;
+        state.real = static_cast<double>(frame) * state.frameInterval;
+        ++state.framesWaited;
+        if (frameResumes(state.pacing, state.real)) return;
+    }
+}
+
+// The time by which scripted events have arrived: real time when paced, as in a browser.
+long long arrivedBy() { return state.paced ? toMicros(state.real) : state.now; }
 
 void freeScreen() {
     freeImage(state.screen);
@@ -174,6 +206,18 @@ std::string headlessWindowTitle() { return state.windowTitle; }
 int headlessFramesShown() { return state.framesShown; }
 void headlessOnPause(std::function<void(int)> observer) { state.onPause = std::move(observer); }
 
+void headlessPaceByFrames(double frameSeconds, double passSeconds) {
+    state.paced = true;
+    state.real = timerSeconds();
+    state.pacing = startPacing(state.real);
+    state.frameInterval = frameSeconds;
+    state.passSeconds = passSeconds;
+    state.framesWaited = 0;
+}
+void headlessHideFrames(double fromSeconds, double toSeconds) { state.hidden.emplace_back(fromSeconds, toSeconds); }
+double headlessRealSeconds() { return state.real; }
+int headlessFramesWaited() { return state.framesWaited; }
+
 void initGraphics() {}
 Desktop queryDesktop() { return state.desktop; }
 void setWindowTitle(std::string_view title) {
@@ -204,7 +248,7 @@ void lockScreen() { state.locked = true; }
 void unlockScreen() {
     state.locked = false;
     state.dirty = true;
-    show();
+    if (!state.paced) show();  // paced by frames: once per frame, as the page waits for the next
 }
 
 void screenDrawn(const PixelRect& area) {
@@ -224,8 +268,9 @@ std::size_t writeToDisk(std::FILE* file, const void* bytes, std::size_t size) {
 void pumpKeyEvents() {
     size_t done = 0;
     for (;;) {
-        const bool scripted = done < state.events.size() && state.events[done].at <= state.now;
-        HeldKey* repeat = nextRepeat(scripted ? state.events[done].at - 1 : state.now);
+        const long long by = arrivedBy();
+        const bool scripted = done < state.events.size() && state.events[done].at <= by;
+        HeldKey* repeat = nextRepeat(scripted ? state.events[done].at - 1 : by);
         if (repeat) {
             keyboardPress(repeat->scancode, !repeat->text.empty(), true);
             keyboardText(repeat->text);
@@ -240,10 +285,17 @@ void pumpKeyEvents() {
 }
 
 void sleepFor(int milliseconds) {
+    if (state.paced) {
+        if (state.onPause) state.onPause(milliseconds);
+        state.real += state.passSeconds;  // the pass that ends here
+        if (pauseNeedsFrame(state.pacing, milliseconds, state.real)) waitForFrame();
+        keyboardPaused(milliseconds);
+        return;
+    }
     show();
     if (state.onPause) state.onPause(milliseconds);
     state.now += static_cast<long long>(std::max(milliseconds, 0)) * 1000;
     keyboardPaused(milliseconds);
 }
 
-double timerSeconds() { return static_cast<double>(state.now) / 1e6; }
+double timerSeconds() { return state.paced ? state.pacing.clock : static_cast<double>(state.now) / 1e6; }

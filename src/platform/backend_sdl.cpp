@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/frame_pacing.h"
 #include "platform/graphics.h"
 #include "platform/picture.h"
 #include "platform/present_renderer.h"
@@ -231,29 +232,30 @@ void pageEvent(const SDL_UserEvent& event) {
 }
 
 #ifdef __EMSCRIPTEN__
-// A pause hands the page back to the browser until its time is up. A browser stretches a timer set
-// inside another timer's callback to 4 ms once five such timers nest, as the game's 1 ms passes
-// would, four times too slow; woken through a message instead, each pause starts afresh.
+// The page's passes follow the display's frames (platform/frame_pacing.h): the game's clock runs
+// on by its pauses, and the page waits for an animation frame only when that clock is ahead of
+// real time. So the browser wakes the page once per frame, not once per 1 ms pause.
+FramePacing pacing;
+bool pacingStarted = false;
+
+double realSeconds() { return emscripten_get_now() / 1000.0; }
+
+FramePacing& pacedClock() {
+    if (!pacingStarted) pacing = startPacing(realSeconds());
+    pacingStarted = true;
+    return pacing;
+}
+
+// Hands the page back until its next animation frame (none come while the tab is hidden);
+// returns the frame's time in seconds.
 // clang-format off
-EM_ASYNC_JS(void, pauseInBrowser, (int milliseconds), {
-    if (!Module.stapeloWake) {
-        var channel = new MessageChannel();
-        var waiting = [];
-        channel.port1.onmessage = function() { waiting.shift()(); };
-        Module.stapeloWake = function(resume) { waiting.push(resume); channel.port2.postMessage(0); };
-    }
-    await new Promise(function(resume) { setTimeout(function() { Module.stapeloWake(resume); }, milliseconds); });
+EM_ASYNC_JS(double, nextAnimationFrame, (), {
+    return await new Promise(function(resume) { requestAnimationFrame(resume); }) / 1000;
 });
 // clang-format on
-#endif
-
-void delayFor(Uint32 milliseconds) {
-#ifdef __EMSCRIPTEN__
-    pauseInBrowser(static_cast<int>(milliseconds));
 #else
-    SDL_Delay(milliseconds);
+void delayFor(Uint32 milliseconds) { SDL_Delay(milliseconds); }
 #endif
-}
 
 double now() {
     return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -378,6 +380,9 @@ void show() {
 // Shows what was drawn, at most once per display refresh, never in the middle of a batch.
 void showIfDue(bool force) {
     if (!pending() || display.locked) return;
+#ifdef __EMSCRIPTEN__
+    if (!force) return;  // the page shows its picture once per frame, as it waits for the next
+#endif
     if (force || now() - display.lastShown >= display.refreshSeconds) show();
 }
 
@@ -615,6 +620,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE void stapeloControl(int control, int down) {
 extern "C" EMSCRIPTEN_KEEPALIVE void stapeloText(int codePoint) { pushPageEvent(PAGE_TEXT, codePoint, false); }
 #endif
 
+#ifdef __EMSCRIPTEN__
+void sleepFor(int milliseconds) {
+    if (pauseNeedsFrame(pacedClock(), milliseconds, realSeconds())) {
+        // The picture of this frame's passes goes to the canvas before the browser paints.
+        do showIfDue(true);
+        while (!frameResumes(pacing, nextAnimationFrame()));
+    }
+    keyboardPaused(milliseconds);
+}
+
+double timerSeconds() { return pacedClock().clock; }
+#else
 void sleepFor(int milliseconds) {
     // A longer pause shows the picture first, so that it is seen for the whole pause.
     showIfDue(milliseconds >= LONG_PAUSE_MS);
@@ -634,6 +651,7 @@ void sleepFor(int milliseconds) {
 }
 
 double timerSeconds() { return now(); }
+#endif
 
 std::string displayFailure() { return failure; }
 std::string programFolder() { return executableFolder(); }

@@ -53,6 +53,18 @@ const Image* headlessWindow();
 // Called at the start of every sleepFor, once what was drawn is shown: tests look at the Screen.
 void headlessOnPause(std::function<void(int milliseconds)> observer);
 
+// The browser's pacing (platform/frame_pacing.h) on a scripted real clock, from now on: the display's
+// frames come every `frameSeconds` of real time, counted from real time 0, and each pass (from one
+// pause to the next) takes `passSeconds`. Real time and the game's clock start at timerSeconds();
+// the game's clock then moves only by pauses and skips, and the scripted keys arrive by real time.
+// The picture is shown whenever the page waits for a frame.
+void headlessPaceByFrames(double frameSeconds, double passSeconds = 0);
+// No frames from `fromSeconds` to `toSeconds` of real time, as for a tab in the background.
+void headlessHideFrames(double fromSeconds, double toSeconds);
+double headlessRealSeconds();
+// The frames the page waited for, resuming or not.
+int headlessFramesWaited();
+
 bool savePng(const Image* image, const std::string& path);
 // The same with transparency: pixels of the mask colour become fully transparent.
 bool saveTransparentPng(const Image* image, const std::string& path);

@@ -1,0 +1,17 @@
+#include "platform/frame_pacing.h"
+
+#include <algorithm>
+
+FramePacing startPacing(double realSeconds) { return {realSeconds, realSeconds}; }
+
+bool pauseNeedsFrame(FramePacing& pacing, int milliseconds, double realSeconds) {
+    pacing.clock += std::max(milliseconds, 0) / 1000.0;
+    return pacing.clock > realSeconds || realSeconds - pacing.resumed >= BUSY_SECONDS;
+}
+
+bool frameResumes(FramePacing& pacing, double frameSeconds) {
+    if (frameSeconds < pacing.clock) return false;
+    pacing.clock = std::max(pacing.clock, frameSeconds - CATCH_UP_SECONDS);
+    pacing.resumed = frameSeconds;
+    return true;
+}
