@@ -1,8 +1,10 @@
 // The game's files: their places, and replacing a file whole (write beside it, sync, rename).
 #include "platform/files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -99,6 +101,29 @@ std::string userFilePath(const std::string& name) {
 #else
     return name;
 #endif
+}
+
+FileStart readFileStart(const std::string& path, std::size_t limit) {
+    FileStart start;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        start.found = errno == ENOENT ? FileFound::Missing : FileFound::Unreadable;
+        start.reason = std::strerror(errno);
+        return start;
+    }
+    start.bytes.resize(limit);
+    // A folder by that name opens but does not read: it is there, so it counts as unreadable.
+    const std::optional<std::size_t> count = readFromDisk(file, start.bytes.data(), limit);
+    if (count) {
+        start.found = FileFound::Read;
+        start.bytes.resize(*count);
+    } else {
+        start.found = FileFound::Unreadable;
+        start.reason = std::strerror(errno);
+        start.bytes.clear();
+    }
+    std::fclose(file);
+    return start;
 }
 
 bool replaceFile(const std::string& path, const std::string& temporaryPath, const void* bytes, std::size_t size) {
