@@ -39,6 +39,7 @@ done
 
 status=0
 node --test-reporter=spec tests/web/play.mjs "http://127.0.0.1:$port/" "$PWD/$linux/render_screens" || status=$?
+node --test-reporter=spec tests/web/storage.mjs "http://127.0.0.1:$port/" "$PWD/$linux/render_screens" || status=$?
 
 # The desktop game on its title screen in a virtual X server, its music mixed (SDL's dummy audio
 # driver still mixes): CPU over 10 s, as for the page.

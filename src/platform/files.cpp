@@ -56,20 +56,13 @@ fs::path installedDataFolder() {
 #endif
 
 #ifdef __EMSCRIPTEN__
-// In the browser the player's folder lives in its storage (IndexedDB), filled from it before the
-// game starts (web/storage.js). A save is kept only once the storage has it, so the game waits for
-// that here; a refused or silent storage leaves the file in memory and the game going.
+// In the browser the player's folder is kept in its storage (IndexedDB) by web/storage.js, which
+// filled it before the game started. A save counts once the storage has the new file, so the game
+// waits for that here; a refused or silent storage leaves the file in memory and the game going.
 constexpr char WEB_USER_FOLDER[] = "/stapelo";
 // clang-format off
-EM_ASYNC_JS(void, keepUserFolder, (), {
-    await new Promise(function(done) {
-        var timer = setTimeout(function() { err("stapelo: the browser's storage did not answer"); done(); }, 5000);
-        FS.syncfs(false, function(error) {
-            if (error) err("stapelo: the browser's storage refused the save: " + error);
-            clearTimeout(timer);
-            done();
-        });
-    });
+EM_ASYNC_JS(void, keepUserFile, (const char* path), {
+    await stapeloKeepFile(UTF8ToString(path));
 });
 // clang-format on
 #endif
@@ -137,7 +130,7 @@ bool replaceFile(const std::string& path, const std::string& temporaryPath, cons
         // Renaming over an existing file is atomic on POSIX, and std::filesystem replaces it on Windows too.
         fs::rename(temporaryPath, path, error);
 #ifdef __EMSCRIPTEN__
-        if (!error) keepUserFolder();
+        if (!error) keepUserFile(path.c_str());
 #endif
         if (!error) return true;
     }
