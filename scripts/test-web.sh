@@ -39,7 +39,7 @@ done
 
 status=0
 node --test-reporter=spec tests/web/play.mjs "http://127.0.0.1:$port/" "$PWD/$linux/render_screens" || status=$?
-for script in touch offline pacing; do
+for script in storage touch offline pacing; do
   node --test-reporter=spec "tests/web/$script.mjs" "http://127.0.0.1:$port/" "$PWD/$linux/render_screens" || status=$?
 done
 

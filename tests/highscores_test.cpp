@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,7 @@ struct HighscoreFile : ::testing::Test, WorkingFolder {
     void SetUp() override { enter(); }
     void TearDown() override {
         headlessDiskRoom(SIZE_MAX);
+        headlessFailReads(false);
         leave();
     }
 };
@@ -192,6 +195,44 @@ TEST_F(HighscoreFile, WhatCannotBeReadAsAFileIsLeftAloneAndTheDefaultsAreShown) 
     }
 }
 
+// A load for the game-over step tells whether a save may replace the file: only a file that is
+// there and could not be read is kept, and only then is there a line on the console. The table
+// and the file are as a plain load leaves them.
+TEST_F(HighscoreFile, LoadToSaveKeepsOnlyAFileThatCannotBeRead) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> file;  // none: no file
+        bool failReads;
+        std::string readAs, left;
+        bool kept;
+    };
+    const std::string mine = record("Meins", 99999) + record("Deins", 5);
+    const Case cases[] = {
+        {"no file", std::nullopt, false, defaultFile(), defaultFile(), false},
+        {"an empty file", "", false, defaultFile(), defaultFile(), false},
+        {"a short file", mine, false, mine + std::string(128, '\0'), mine, false},
+        {"a long file", defaultFile() + "xx", false, defaultFile(), defaultFile() + "xx", false},
+        {"a file whose reads fail", mine, true, defaultFile(), mine, true},
+        {"an empty file whose reads fail", "", true, defaultFile(), "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(HIGHSCORE_FILE);
+        if (c.file) writeFile(HIGHSCORE_FILE, *c.file);
+        headlessFailReads(c.failReads);
+        ::testing::internal::CaptureStderr();
+        const LoadedHighscores loaded = loadHighscoresToSave();
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        headlessFailReads(false);
+        expectTable(loaded.table, tableOf(c.readAs));
+        EXPECT_EQ(loaded.fileKept, c.kept);
+        EXPECT_EQ(readFile(HIGHSCORE_FILE), c.left);
+        EXPECT_EQ(errors, c.kept ? "stapelo: stapelo.hsc could not be read (Input/output error); it stays as it "
+                                   "is, and this game's result is not saved\n"
+                                 : "");
+    }
+}
+
 TEST_F(HighscoreFile, FileWithoutReadPermissionIsLeftAloneAndTheDefaultsAreShown) {
     const std::string precious = record("Meins", 99999);
     writeFile(HIGHSCORE_FILE, precious);
@@ -239,6 +280,32 @@ struct HighscorePanel : HighscoreFile {
         HighscoreFile::TearDown();
     }
 };
+
+// The title screen's panel loads too: a file it cannot read shows as the defaults and stays, and
+// the panel says nothing on the console (it comes back every minute).
+TEST_F(HighscorePanel, FileWhoseReadsFailIsShownAsTheDefaultsAndLeftAlone) {
+    const std::string mine = record("Meins", 99999);
+    writeFile(HIGHSCORE_FILE, mine);
+    Image* font = nullptr;
+    buildGameFont(font);
+    showHighscores(font);
+    std::vector<Colour> readable(Screen()->pixels, Screen()->pixels + 800 * 600);
+    fs::remove(HIGHSCORE_FILE);
+    showHighscores(font);  // the defaults, written
+    const std::vector<Colour> defaults(Screen()->pixels, Screen()->pixels + 800 * 600);
+    ASSERT_NE(readable, defaults);
+
+    writeFile(HIGHSCORE_FILE, mine);
+    headlessFailReads(true);
+    ::testing::internal::CaptureStderr();
+    showHighscores(font);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    headlessFailReads(false);
+    EXPECT_TRUE(std::vector<Colour>(Screen()->pixels, Screen()->pixels + 800 * 600) == defaults);
+    EXPECT_EQ(readFile(HIGHSCORE_FILE), mine);
+    EXPECT_FALSE(fs::exists(HIGHSCORE_TEMP_FILE));
+    destroyImage(font);
+}
 
 TEST_F(HighscorePanel, ShowsTheFileInFileOrderInItsThreeColumns) {
     std::string unsorted;

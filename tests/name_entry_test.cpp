@@ -148,6 +148,79 @@ TEST_F(NameEntry, ResultIsInsertedAndTheWholeTableSaved) {
     }
 }
 
+// What a game-over step leaves: the picture, the time it took, the frames shown, the console.
+struct EntryRun {
+    std::vector<Colour> screen;
+    int milliseconds = 0, frames = 0;
+    std::string errors;
+};
+
+EntryRun runEntry(std::uint32_t points) {
+    seedRandom(19);
+    fillBox(Screen(), 0, 0, 799, 599, 0x00123456);
+    for (int i = 0; i < 3; ++i) headlessTypeText(0.3 + 0.1 * i, std::string(1, "Mia"[i]));
+    headlessPressKey(0.7, KEY_ENTER);
+    ::testing::internal::CaptureStderr();
+    enterHighscore({static_cast<std::int32_t>(points), 2});
+    EntryRun run;
+    run.errors = ::testing::internal::GetCapturedStderr();
+    run.screen.assign(Screen()->pixels, Screen()->pixels + 800 * 600);
+    run.milliseconds = millis(timerSeconds());
+    run.frames = headlessFramesShown();
+    return run;
+}
+
+// A file that is there but cannot be read is never saved over, whatever the result: the step runs
+// as it does with the default table that stands in for it, to the pixel and the millisecond, and
+// one line on the console says why the file stays. A link to itself is such a file on a real disk.
+TEST_F(NameEntry, FileThatCannotBeReadIsNeverSavedOver) {
+    const std::string precious = fileOf(pointsTable({99999, 88888, 77777}));
+    struct Fault {
+        const char* what;
+        void (*make)(const std::string& precious);
+        std::string (*left)();  // what is there afterwards
+        std::string kept;       // what must be
+        const char* reason;
+    };
+    const Fault faults[] = {
+        {"a read error",
+         [](const std::string& bytes) {
+             std::ofstream(HIGHSCORE_FILE, std::ios::binary) << bytes;
+             headlessFailReads(true);
+         },
+         [] {
+             headlessFailReads(false);
+             return readFile(HIGHSCORE_FILE);
+         },
+         precious, "Input/output error"},
+        {"a link to itself", [](const std::string&) { fs::create_symlink(HIGHSCORE_FILE, HIGHSCORE_FILE); },
+         [] {
+             return fs::is_symlink(HIGHSCORE_FILE) ? "-> " + fs::read_symlink(HIGHSCORE_FILE).string() : "replaced"s;
+         },
+         "-> "s + HIGHSCORE_FILE, "Too many levels of symbolic links"},
+    };
+    for (const Fault& fault : faults)
+        for (const std::uint32_t points : {POINTS, 1000u}) {  // place 7 against the defaults, and none
+            SCOPED_TRACE(std::string(fault.what) + ", " + std::to_string(points) + " points");
+            restart();
+            const EntryRun expected = runEntry(points);  // no file: the defaults, written and saved over
+            ASSERT_EQ(expected.errors, "");
+
+            restart();
+            fault.make(precious);
+            const EntryRun run = runEntry(points);
+            EXPECT_EQ(fault.left(), fault.kept);
+            EXPECT_FALSE(fs::exists(fs::symlink_status(HIGHSCORE_TEMP_FILE)));
+            EXPECT_EQ(run.errors, "stapelo: stapelo.hsc could not be read ("s + fault.reason +
+                                      "); it stays as it is, and this game's result is not saved\n");
+            EXPECT_EQ(run.milliseconds, expected.milliseconds);
+            EXPECT_EQ(run.frames, expected.frames);
+            EXPECT_TRUE(run.screen == expected.screen) << "the step's picture differs";
+            EXPECT_EQ(run.milliseconds, points == POINTS ? 700 : 200) << "the entry runs until Enter";
+            EXPECT_EQ(liveImageCount(), liveBefore);
+        }
+}
+
 TEST_F(NameEntry, EnterAlreadyHeldEndsAfterTheFirstPassWithAnEmptyName) {
     headlessPressKey(0.1, KEY_ENTER);
     headlessTypeText(0.1, "x");

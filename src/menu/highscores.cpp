@@ -3,7 +3,6 @@
 #include "menu/highscores.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,26 +23,18 @@ constexpr HighscoreLayout PANEL_LAYOUT{480, 500, 670, 302, 18};
 
 using FileBytes = std::array<unsigned char, HIGHSCORE_FILE_SIZE>;
 
-enum class ReadOutcome { Missing, Unreadable, Read };
-
 struct FileRead {
-    ReadOutcome outcome = ReadOutcome::Missing;
+    FileFound found = FileFound::Missing;
     FileBytes bytes{};  // zero past what the file held
     std::size_t count = 0;
+    std::string reason;  // why it could not be read
 };
 
 // Reads at most the 160 bytes of the table; whatever follows them is never looked at.
 FileRead readHighscoreFile() {
-    FileRead read;
-    std::FILE* file = std::fopen(userFilePath(HIGHSCORE_FILE).c_str(), "rb");
-    if (!file) {
-        read.outcome = errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Unreadable;
-        return read;
-    }
-    read.count = std::fread(read.bytes.data(), 1, read.bytes.size(), file);
-    // A directory by that name opens but does not read: it is there, so it is not ours to replace.
-    read.outcome = std::ferror(file) ? ReadOutcome::Unreadable : ReadOutcome::Read;
-    std::fclose(file);
+    const FileStart start = readFileStart(userFilePath(HIGHSCORE_FILE), HIGHSCORE_FILE_SIZE);
+    FileRead read{start.found, {}, start.bytes.size(), start.reason};
+    std::memcpy(read.bytes.data(), start.bytes.data(), read.count);
     return read;
 }
 
@@ -80,6 +71,28 @@ FileBytes encode(const HighscoreTable& table) {
     return bytes;
 }
 
+struct TableLoad {
+    HighscoreTable table;
+    bool unreadable = false;  // a file is there that could not be read
+    std::string reason;
+};
+
+TableLoad loadTable() {
+    FileRead file = readHighscoreFile();
+    const bool nothingToLose = file.found == FileFound::Missing || (file.found == FileFound::Read && file.count == 0);
+    TableLoad load;
+    if (nothingToLose || file.found == FileFound::Unreadable) load.table = defaultTable();
+    if (nothingToLose) {
+        saveHighscoreTable(load.table);
+        file = readHighscoreFile();
+    }
+    // When the defaults could not be written, they are what the player sees until a later load can.
+    if (file.found == FileFound::Read && file.count > 0) load.table = decode(file.bytes);
+    load.unreadable = file.found == FileFound::Unreadable;
+    load.reason = file.reason;
+    return load;
+}
+
 }  // namespace
 
 void setEntryName(HighscoreEntry& entry, std::string_view name) {
@@ -92,19 +105,15 @@ std::string_view entryName(const HighscoreEntry& entry) {
     return {entry.name, strnlen(entry.name, HIGHSCORE_NAME_LENGTH)};
 }
 
-HighscoreTable loadHighscoreTable() {
-    FileRead file = readHighscoreFile();
-    const bool nothingToLose =
-        file.outcome == ReadOutcome::Missing || (file.outcome == ReadOutcome::Read && file.count == 0);
-    HighscoreTable table{};
-    if (nothingToLose || file.outcome == ReadOutcome::Unreadable) table = defaultTable();
-    if (nothingToLose) {
-        saveHighscoreTable(table);
-        file = readHighscoreFile();
-    }
-    // When the defaults could not be written, they are what the player sees until a later load can.
-    if (file.outcome == ReadOutcome::Read && file.count > 0) table = decode(file.bytes);
-    return table;
+HighscoreTable loadHighscoreTable() { return loadTable().table; }
+
+LoadedHighscores loadHighscoresToSave() {
+    const TableLoad load = loadTable();
+    if (load.unreadable)
+        std::fprintf(stderr,
+                     "stapelo: %s could not be read (%s); it stays as it is, and this game's result is not saved\n",
+                     userFilePath(HIGHSCORE_FILE).c_str(), load.reason.c_str());
+    return {load.table, load.unreadable};
 }
 
 void saveHighscoreTable(const HighscoreTable& table) {

@@ -32,6 +32,16 @@ std::string_view entryName(const HighscoreEntry& entry);
 // Reads the file in file order. A missing or 0-byte file gets the default table written first;
 // a file that exists but cannot be read is left alone and the defaults are returned instead.
 HighscoreTable loadHighscoreTable();
+
+// A table loaded to be saved again. `fileKept`: a file is there that could not be read, so no save
+// may replace it, or the results in it would be lost to the defaults shown in their place.
+struct LoadedHighscores {
+    HighscoreTable table;
+    bool fileKept = false;
+};
+// loadHighscoreTable for the game-over step; when the file is kept, one line on standard error
+// says which file and why.
+LoadedHighscores loadHighscoresToSave();
 // Writes the 160 bytes to a temporary file beside it and renames that over the file, so the old
 // file stays whole unless the new one is.
 void saveHighscoreTable(const HighscoreTable& table);

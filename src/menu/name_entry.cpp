@@ -156,7 +156,8 @@ std::optional<int> findPlace(const HighscoreTable& table, std::uint32_t points) 
 }
 
 void enterHighscore(const GameState& state) {
-    HighscoreTable table = loadHighscoreTable();
+    const LoadedHighscores loaded = loadHighscoresToSave();
+    HighscoreTable table = loaded.table;
     const auto points = static_cast<std::uint32_t>(state.points);
     const std::optional<int> place = findPlace(table, points);
     sleepFor(DECISION_PAUSE_MS);
@@ -176,5 +177,5 @@ void enterHighscore(const GameState& state) {
     destroyImage(font);
 
     setEntryName(table[*place - 1], name);
-    saveHighscoreTable(table);
+    if (!loaded.fileKept) saveHighscoreTable(table);
 }

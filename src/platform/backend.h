@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ void imageCountChanged(int delta);
 // Writes bytes to an open file, returning how many were written; the headless backend can play
 // a disk that fills up.
 std::size_t writeToDisk(std::FILE* file, const void* bytes, std::size_t size);
+// Reads up to `size` bytes of an open file: how many, or nothing when reading failed (errno says
+// why; the file's end is no failure). The headless backend can play a disk whose reads fail.
+std::optional<std::size_t> readFromDisk(std::FILE* file, void* bytes, std::size_t size);
 
 // The keyboard state and press buffer (keyboard.cpp), fed by a backend's events. Events are queued
 // as they arrive and take effect as one batch at the next key query after a pause.

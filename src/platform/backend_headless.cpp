@@ -1,6 +1,7 @@
 // The headless backend: the Screen lives in memory only, time is virtual and advances only in
 // sleepFor, and keys come from a script, so whole games replay exactly and in milliseconds.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <vector>
 
@@ -49,6 +50,7 @@ struct HeadlessState {
     long long repeatInterval = 40'000;
     std::size_t diskRoom = SIZE_MAX;
     bool textEntry = false;
+    bool readsFail = false;
     std::function<void(int)> onPause;
     // The browser's pacing by frames, on a scripted real clock (headlessPaceByFrames).
     bool paced = false;
@@ -262,6 +264,17 @@ int liveImageCount() { return liveImages; }
 void headlessDiskRoom(std::size_t bytes) { state.diskRoom = bytes; }
 std::size_t writeToDisk(std::FILE* file, const void* bytes, std::size_t size) {
     return std::fwrite(bytes, 1, std::min(size, state.diskRoom), file);
+}
+
+void headlessFailReads(bool fail) { state.readsFail = fail; }
+std::optional<std::size_t> readFromDisk(std::FILE* file, void* bytes, std::size_t size) {
+    if (state.readsFail) {
+        errno = EIO;
+        return std::nullopt;
+    }
+    const std::size_t count = std::fread(bytes, 1, size, file);
+    if (std::ferror(file)) return std::nullopt;
+    return count;
 }
 
 // Everything that has happened by now, in time order, the system's repeats among the scripted events.

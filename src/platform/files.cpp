@@ -1,8 +1,10 @@
 // The game's files: their places, and replacing a file whole (write beside it, sync, rename).
 #include "platform/files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -88,20 +90,13 @@ void tellSoundMissing(const std::string& name, const std::vector<std::string>& f
 }
 
 #ifdef __EMSCRIPTEN__
-// In the browser the player's folder lives in its storage (IndexedDB), filled from it before the
-// game starts (web/storage.js). A save is kept only once the storage has it, so the game waits for
-// that here; a refused or silent storage leaves the file in memory and the game going.
+// In the browser the player's folder is kept in its storage (IndexedDB) by web/storage.js, which
+// filled it before the game started. A save counts once the storage has the new file, so the game
+// waits for that here; a refused or silent storage leaves the file in memory and the game going.
 constexpr char WEB_USER_FOLDER[] = "/stapelo";
 // clang-format off
-EM_ASYNC_JS(void, keepUserFolder, (), {
-    await new Promise(function(done) {
-        var timer = setTimeout(function() { err("stapelo: the browser's storage did not answer"); done(); }, 5000);
-        FS.syncfs(false, function(error) {
-            if (error) err("stapelo: the browser's storage refused the save: " + error);
-            clearTimeout(timer);
-            done();
-        });
-    });
+EM_ASYNC_JS(void, keepUserFile, (const char* path), {
+    await stapeloKeepFile(UTF8ToString(path));
 });
 // clang-format on
 #endif
@@ -180,6 +175,29 @@ std::string userFilePath(const std::string& name) {
 #endif
 }
 
+FileStart readFileStart(const std::string& path, std::size_t limit) {
+    FileStart start;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        start.found = errno == ENOENT ? FileFound::Missing : FileFound::Unreadable;
+        start.reason = std::strerror(errno);
+        return start;
+    }
+    start.bytes.resize(limit);
+    // A folder by that name opens but does not read: it is there, so it counts as unreadable.
+    const std::optional<std::size_t> count = readFromDisk(file, start.bytes.data(), limit);
+    if (count) {
+        start.found = FileFound::Read;
+        start.bytes.resize(*count);
+    } else {
+        start.found = FileFound::Unreadable;
+        start.reason = std::strerror(errno);
+        start.bytes.clear();
+    }
+    std::fclose(file);
+    return start;
+}
+
 bool replaceFile(const std::string& path, const std::string& temporaryPath, const void* bytes, std::size_t size) {
     if (!makeFolder(fs::path(path).parent_path())) return false;
     std::FILE* file = std::fopen(temporaryPath.c_str(), "wb");
@@ -191,7 +209,7 @@ bool replaceFile(const std::string& path, const std::string& temporaryPath, cons
         // Renaming over an existing file is atomic on POSIX, and std::filesystem replaces it on Windows too.
         fs::rename(temporaryPath, path, error);
 #ifdef __EMSCRIPTEN__
-        if (!error) keepUserFolder();
+        if (!error) keepUserFile(path.c_str());
 #endif
         if (!error) return true;
     }

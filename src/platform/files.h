@@ -26,6 +26,17 @@ bool userFilesPerUser();
 // $HOME/.local/share, each followed by "stapelo"; empty when neither can be known.
 std::string userDataFolder(const char* xdgDataHome, const char* home);
 
+// What reading the start of a file found: nothing by that name; something there that could not be
+// opened or read (a file without read permission, a failing disk, a folder), with the reason; or
+// its first bytes, fewer when it is shorter.
+enum class FileFound { Missing, Unreadable, Read };
+struct FileStart {
+    FileFound found = FileFound::Missing;
+    std::string bytes;
+    std::string reason;  // why it could not be read
+};
+FileStart readFileStart(const std::string& path, std::size_t limit);
+
 // Replaces the file at `path` with `size` bytes: they go to `temporaryPath` beside it first, are
 // flushed and synced to the disk, and only then is the temporary file renamed over the old one.
 // So a crash, a kill or a full disk never leaves a cut or empty file. In the browser it returns

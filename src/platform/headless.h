@@ -38,6 +38,9 @@ int liveImageCount();
 // A disk that is full after so many bytes of each file the game writes; SIZE_MAX for no limit, as
 // after headlessReset.
 void headlessDiskRoom(std::size_t bytes);
+// A disk whose reads all fail with an I/O error while `fail` holds (off after headlessReset):
+// files open, but nothing can be read from them.
+void headlessFailReads(bool fail);
 
 // What the backend did.
 bool headlessFullscreen();

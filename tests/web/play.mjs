@@ -287,10 +287,10 @@ test('Alt+Enter takes the page fullscreen and back, the canvas still 800 x 600',
 test('a result typed with an umlaut is kept in the browser across reloads', async () => {
   const page = firstPage;
   // An all-zero table in the browser's storage: any result gets the first place.
-  await page.evaluate(() => new Promise((resolve, reject) => {
+  await page.evaluate(() => {
     FS.writeFile('/stapelo/stapelo.hsc', new Uint8Array(160));
-    FS.syncfs(false, (error) => (error ? reject(error) : resolve()));
-  }));
+    return stapeloKeepFile('/stapelo/stapelo.hsc');
+  });
   await load(page, true);
   await makeScrollable(page);
   await page.keyboard.press('Space');

@@ -1,0 +1,198 @@
+// The browser's storage when it answers after the page's time-out, or never: the game starts once
+// the time-out passed and plays with the default table, a result saved meanwhile stays in memory,
+// a late answer changes nothing, and after a reload with a storage that answers, the table stored
+// before is found as it was. The stored table is written as the page has always stored it, so a
+// table kept by an earlier page is shown to be found.
+//   node storage.mjs URL RENDER_SCREENS
+// URL serves build-web/; RENDER_SCREENS is taken for the same arguments as play.mjs, and unused.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { chromium } from 'playwright-core';
+
+const [url] = process.argv.slice(2);
+assert.ok(url, 'usage: node storage.mjs URL [RENDER_SCREENS]');
+
+const TITLE_GREY = [85, 85, 85];  // pixel (0, 0): a brick of the title screen
+const GAME_WHITE = [255, 255, 255];  // the side panels of a game
+const ENTRY_BLACK = [0, 0, 0];  // the name entry's background
+const PATIENCE_MS = 5000;  // the page's time-out for its storage
+const LATE_MS = 8000;  // when the late storage answers
+const TABLE = '/stapelo/stapelo.hsc';
+
+let browser;
+
+// Before the page's scripts: ?storage=late makes IndexedDB answer only LATE_MS after it was asked,
+// ?storage=never not at all; without it the storage answers as usual. The real opening stays
+// reachable for the test, which reads and writes the store directly.
+function storageControl([lateMs]) {
+  const open = IDBFactory.prototype.open;
+  window.stapeloRealOpen = (...args) => open.apply(indexedDB, args);
+  const mode = new URLSearchParams(location.search).get('storage');
+  if (!mode) return;
+  window.stapeloLateAnswer = null;
+  IDBFactory.prototype.open = function (...args) {
+    const request = { result: undefined, error: null, transaction: null, onsuccess: null, onerror: null,
+      onupgradeneeded: null, onblocked: null, addEventListener() {} };
+    if (mode === 'late')
+      setTimeout(() => {
+        const real = open.apply(this, args);
+        for (const type of ['upgradeneeded', 'success', 'error', 'blocked'])
+          real.addEventListener(type, (event) => {
+            window.stapeloLateAnswer = type;
+            if (type === 'success' || type === 'upgradeneeded') request.result = real.result;
+            request.transaction = real.transaction;
+            if (type === 'error') request.error = real.error;
+            request['on' + type]?.call(request, event);
+          });
+      }, lateMs);
+    return request;
+  };
+}
+
+async function newPage() {
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 }, deviceScaleFactor: 1 });
+  const page = await context.newPage();
+  await page.addInitScript(storageControl, [LATE_MS]);
+  page.consoleLines = [];
+  page.on('console', (message) => page.consoleLines.push(message.text()));
+  page.on('pageerror', (error) => page.consoleLines.push(`page error: ${error.message}`));
+  return page;
+}
+
+const pixel = (page, x, y) =>
+  page.evaluate(([x, y]) => [...document.getElementById('canvas').getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3)], [x, y]);
+
+async function waitForPixel(page, x, y, rgb, seconds, what) {
+  const deadline = Date.now() + seconds * 1000;
+  for (;;) {
+    const seen = await pixel(page, x, y);
+    if (seen.every((v, i) => v === rgb[i])) return;
+    if (Date.now() > deadline) assert.fail(`${what}: pixel (${x},${y}) is ${seen}, not ${rgb}, after ${seconds} s`);
+    await page.waitForTimeout(50);
+  }
+}
+
+// Loads the page (with `search` on its address) and waits for the title screen; returns the
+// milliseconds from the start of the load to it.
+async function load(page, search = '') {
+  const start = Date.now();
+  await page.goto(url + search, { waitUntil: 'commit' });
+  await waitForPixel(page, 0, 0, TITLE_GREY, 30, 'the title screen');
+  return Date.now() - start;
+}
+
+// The game's table in its in-memory file system; null when there is none.
+const tableInMemory = (page) =>
+  page.evaluate((path) => (FS.analyzePath(path).exists ? [...FS.readFile(path)] : null), TABLE);
+
+// The stored record of the table, read from the store directly.
+const storedRecord = (page) =>
+  page.evaluate((path) => new Promise((resolve, reject) => {
+    const request = window.stapeloRealOpen('/stapelo', 21);
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const db = request.result;
+      const get = db.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').get(path);
+      get.onsuccess = () => {
+        db.close();
+        const entry = get.result;
+        resolve(entry && { timestamp: entry.timestamp.getTime(), mode: entry.mode, contents: [...entry.contents] });
+      };
+      get.onerror = () => reject(get.error);
+    };
+  }), TABLE);
+
+// A table of ten places named `name`, the points falling from `top`.
+function table(name, top) {
+  const bytes = Buffer.alloc(160);
+  for (let i = 0; i < 10; ++i) {
+    bytes.write(name, 16 * i, 'latin1');
+    bytes.writeUInt32LE(top - i, 16 * i + 12);
+  }
+  return [...bytes];
+}
+
+// A game with Down held (every piece drops straight down the middle) to its end: the name entry,
+// where `name` is typed, or the title screen again when the result earns no place.
+async function playGame(page, name) {
+  await page.keyboard.press('Space');
+  await waitForPixel(page, 0, 0, GAME_WHITE, 5, 'a game after Space');
+  await page.keyboard.down('ArrowDown');
+  await waitForPixel(page, 0, 0, name ? ENTRY_BLACK : TITLE_GREY, 90, name ? 'the name entry' : 'the title after a game');
+  await page.keyboard.up('ArrowDown');
+  if (!name) return;
+  await page.waitForTimeout(300);  // a key in the name entry's first moments is lost
+  await page.keyboard.type(name, { delay: 150 });
+  await page.keyboard.press('Enter', { delay: 50 });
+  await waitForPixel(page, 0, 0, TITLE_GREY, 10, 'the title after the name entry');
+}
+
+before(async () => {
+  browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+});
+
+for (const mode of ['late', 'never'])
+  test(`storage answering ${mode === 'late' ? 'after the time-out' : 'never'}: defaults, saves in memory, the stored table kept`, async () => {
+    const page = await newPage();
+    // The player's table, stored as the page stores it, and found by a page whose storage answers.
+    await load(page);
+    const stored = table('Gespeichert', 90000);
+    await page.evaluate(([path, contents]) => new Promise((resolve, reject) => {
+      const request = window.stapeloRealOpen('/stapelo', 21);
+      request.onsuccess = () => {
+        const transaction = request.result.transaction(['FILE_DATA'], 'readwrite');
+        transaction.objectStore('FILE_DATA').put(
+          { timestamp: new Date(Date.UTC(2024, 0, 2)), mode: 0o100666, contents: new Uint8Array(contents) }, path);
+        transaction.oncomplete = () => { request.result.close(); resolve(); };
+        transaction.onerror = () => reject(transaction.error);
+      };
+      request.onerror = () => reject(request.error);
+    }), [TABLE, stored]);
+    const record = await storedRecord(page);
+    await load(page);
+    assert.deepEqual(await tableInMemory(page), stored, 'the stored table was not found');
+
+    // The storage keeps quiet: the game starts at the time-out, with no table from it.
+    const startMs = await load(page, `?storage=${mode}`);
+    assert.ok(startMs >= PATIENCE_MS, `the game started after ${startMs} ms, before the time-out`);
+    if (mode === 'late') assert.ok(startMs < LATE_MS, `the game waited ${startMs} ms for the late answer`);
+    assert.equal(await tableInMemory(page), null, 'a table came from the storage');
+    assert.ok(page.consoleLines.some((line) => line.startsWith('stapelo: no saved highscores') && line.includes('did not answer')),
+      page.consoleLines.join('\n'));
+
+    // A game against the defaults earns no place; the defaults are then in memory.
+    await playGame(page, null);
+    const defaults = Buffer.from(await tableInMemory(page));
+    assert.equal(defaults.subarray(0, 12).toString('latin1'), 'NoName------');
+    assert.equal(defaults.readUInt32LE(12), 10000);
+
+    // With a table any result beats (in memory only), a result is placed and saved, in memory.
+    await page.evaluate((path) => FS.writeFile(path, new Uint8Array(160)), TABLE);
+    await playGame(page, 'Neu');
+    const saved = Buffer.from(await tableInMemory(page));
+    assert.equal(saved.subarray(0, 4).toString('latin1'), 'Neu\0');
+    assert.ok(page.consoleLines.some((line) => line.startsWith('stapelo: the browser\'s storage refused the save')),
+      page.consoleLines.join('\n'));
+
+    if (mode === 'late') {
+      await page.waitForFunction(() => window.stapeloLateAnswer !== null, null, { timeout: LATE_MS });
+      assert.equal(await page.evaluate(() => window.stapeloLateAnswer), 'success');
+      await page.waitForTimeout(500);
+      assert.deepEqual(await tableInMemory(page), [...saved], 'the late answer changed the table in memory');
+    }
+    assert.deepEqual(await storedRecord(page), record, 'the stored table changed');
+
+    // A reload with a storage that answers finds the table stored before.
+    await load(page);
+    assert.deepEqual(await tableInMemory(page), stored, 'the stored table is not the one from before');
+    assert.ok(!page.consoleLines.some((line) => line.startsWith('page error')), page.consoleLines.join('\n'));
+    await page.context().close();
+  });
