@@ -8,7 +8,7 @@ import { createHash } from 'node:crypto';
 import { createServer } from 'node:http';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { GAME_WHITE, TITLE_GREY, WELL, launch, newPage, region, waitForPixel } from './chromium.mjs';
+import { WELL, highscoreTable, launch, loadTitle, newPage, readTable, region, startGame, storeTable } from './lib.mjs';
 
 const [url] = process.argv.slice(2);
 assert.ok(url, 'usage: node offline.mjs URL RENDER_SCREENS');
@@ -37,11 +37,6 @@ function buildVersion(files) {
 // What the page says when something went wrong: an uncaught error, the game aborted, the worker refused.
 const trouble = (line) => line.startsWith('page error') || line.startsWith('Stapelo: abgebrochen') || line.startsWith('stapelo: ');
 
-async function loadTitle(page, again = false) {
-  await (again ? page.reload({ waitUntil: 'commit' }) : page.goto(page.origin ?? url, { waitUntil: 'commit' }));
-  await waitForPixel(page, 0, 0, TITLE_GREY, 30, 'the title screen');
-}
-
 // Waits until the page's service worker is active and keeps exactly `version`'s files.
 async function waitForKept(page, version) {
   const kept = () => page.evaluate(async (count) => {
@@ -57,11 +52,6 @@ async function waitForKept(page, version) {
   }
 }
 
-async function startGame(page) {
-  await page.keyboard.press('Space');
-  await waitForPixel(page, 0, 0, GAME_WHITE, 5, 'a game after Space');
-}
-
 // Down held for a while: pieces fall and land.
 async function piecesFall(page) {
   const start = await region(page, WELL);
@@ -73,7 +63,7 @@ async function piecesFall(page) {
 
 test('loaded once, the page plays without a network: the title screen and a game', async () => {
   const page = await newPage(browser);
-  await loadTitle(page);
+  await loadTitle(page, url);
   const version = (await (await fetch(new URL('sw.js', url))).text()).match(/VERSION = '([0-9a-f]+)'/)?.[1];
   const files = {};
   for (const name of KEPT) files[name] = Buffer.from(await (await fetch(new URL(name, url))).arrayBuffer());
@@ -82,7 +72,7 @@ test('loaded once, the page plays without a network: the title screen and a game
 
   await page.context().setOffline(true);
   await assert.rejects(page.evaluate(() => fetch('not-kept.txt')), 'the network is still there');
-  await loadTitle(page, true);
+  await loadTitle(page);
   assert.equal(await page.evaluate(() => navigator.onLine), false);
   await startGame(page);
   await piecesFall(page);
@@ -116,22 +106,14 @@ test('a new build is kept on the next load without disturbing its game, and used
   const builds = await serveBuilds();
   try {
     const page = await newPage(browser);
-    page.origin = builds.origin;
-    await loadTitle(page);
+    await loadTitle(page, builds.origin);
     await waitForKept(page, builds.oldVersion);
     // A table of the player's own in the page's storage.
-    const table = Buffer.alloc(160);
-    for (let place = 0; place < 10; ++place) {
-      table.write(`Platz ${place + 1}`, place * 16, 'latin1');
-      table.writeUInt32LE(1000 - place * 50, place * 16 + 12);
-    }
-    await page.evaluate((bytes) => new Promise((resolve, reject) => {
-      FS.writeFile('/stapelo/stapelo.hsc', new Uint8Array(bytes));
-      FS.syncfs(false, (error) => (error ? reject(error) : resolve()));
-    }), [...table]);
+    const table = highscoreTable((place) => [`Platz ${place + 1}`, 1000 - place * 50]);
+    await storeTable(page, table);
 
     builds.files = builds.second;
-    await loadTitle(page, true);
+    await loadTitle(page);
     const build = () => page.evaluate(() => document.querySelector('meta[name=stapelo-build]')?.content ?? '1');
     assert.equal(await build(), '1', 'the first load after a new build plays the kept one');
     await page.evaluate(() => (window.stapeloSamePage = true));
@@ -140,9 +122,9 @@ test('a new build is kept on the next load without disturbing its game, and used
     assert.ok(await page.evaluate(() => window.stapeloSamePage), 'the page was reloaded under the game');
     await piecesFall(page);
 
-    await loadTitle(page, true);
+    await loadTitle(page);
     assert.equal(await build(), '2', 'the load after that plays the new build');
-    const kept = Buffer.from(await page.evaluate(() => [...FS.readFile('/stapelo/stapelo.hsc')]));
+    const kept = await readTable(page);
     assert.deepEqual(kept, table, 'the highscores changed with the new build');
     assert.deepEqual(page.consoleLines.filter(trouble), []);
     await page.context().close();

@@ -7,7 +7,7 @@
 // URL serves build-web/; RENDER_SCREENS is unused here.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { GAME_WHITE, TITLE_GREY, WELL, browserCpuPercent, launch, newPage, waitForPixel } from './chromium.mjs';
+import { WELL, browserCpuPercent, launch, loadTitle, newPage, startGame } from './lib.mjs';
 
 const [url] = process.argv.slice(2);
 assert.ok(url, 'usage: node pacing.mjs URL RENDER_SCREENS');
@@ -74,8 +74,7 @@ function instrumentPage() {
 async function gamePage() {
   const page = await newPage(browser);
   await page.addInitScript(`const WELL_AREA = ${JSON.stringify(WELL)};\n(${instrumentPage})();`);
-  await page.goto(url, { waitUntil: 'commit' });
-  await waitForPixel(page, 0, 0, TITLE_GREY, 30, 'the title screen');
+  await loadTitle(page, url);
   return page;
 }
 
@@ -133,8 +132,7 @@ test('the title screen, its music playing: the page wakes once per frame, and it
 
 test('a game with no key pressed, then the time from a key to the canvas showing the move', async () => {
   const page = await gamePage();
-  await page.keyboard.press('Space');
-  await waitForPixel(page, 0, 0, GAME_WHITE, 5, 'a game after Space');
+  await startGame(page);
   await page.waitForTimeout(1000);
   const [cpu, wakes] = await Promise.all([browserCpuPercent(IDLE_SECONDS), wakeUps(page, IDLE_SECONDS)]);
   figures.gameCpuPercent = cpu;

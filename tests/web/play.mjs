@@ -5,22 +5,21 @@
 //   node play.mjs URL RENDER_SCREENS
 // URL serves build-web/; RENDER_SCREENS is the Linux build's tool that draws the reference pictures.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, writeFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
+import {
+  ENTRY_BLACK, GAME_WHITE, TITLE_GREY, browserProcesses, cpuSeconds, launch, newPage, readTable, startGame,
+  storeTable, waitForPixel,
+} from './lib.mjs';
 
 const [url, renderScreens] = process.argv.slice(2);
 assert.ok(url && renderScreens, 'usage: node play.mjs URL RENDER_SCREENS');
 
 // The title's scrolling panel, where the credits move on with time (corners included).
 const PANEL = { left: 460, top: 320, right: 679, bottom: 499 };
-const TITLE_GREY = [85, 85, 85];  // pixel (0, 0): a brick of the title screen
-const GAME_WHITE = [255, 255, 255];  // the side panels of a game
-const ENTRY_BLACK = [0, 0, 0];  // the name entry's background
-const MARKER = `--stapelo-web-test=${process.pid}`;  // finds this browser among the machine's processes
 
 let browser;
 let work;
@@ -73,15 +72,11 @@ function instrumentPage() {
   };
 }
 
-async function newPage(init) {
-  const context = await browser.newContext({ viewport: { width: 800, height: 600 }, deviceScaleFactor: 1 });
-  const page = await context.newPage();
+async function instrumentedPage(init) {
+  const page = await newPage(browser);
   await page.exposeFunction('stapeloTitleShown', (milliseconds) => page.titleShown?.(milliseconds));
   await page.addInitScript(instrumentPage);
   if (init) await page.addInitScript(init);
-  page.consoleLines = [];
-  page.on('console', (message) => page.consoleLines.push(message.text()));
-  page.on('pageerror', (error) => page.consoleLines.push(`page error: ${error.message}`));
   return page;
 }
 
@@ -94,19 +89,6 @@ async function load(page, again = false) {
   });
   await (again ? page.reload({ waitUntil: 'commit' }) : page.goto(url, { waitUntil: 'commit' }));
   return shown;
-}
-
-const pixel = (page, x, y) =>
-  page.evaluate(([x, y]) => [...document.getElementById('canvas').getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3)], [x, y]);
-
-async function waitForPixel(page, x, y, rgb, seconds, what) {
-  const deadline = Date.now() + seconds * 1000;
-  for (;;) {
-    const seen = await pixel(page, x, y);
-    if (seen.every((v, i) => v === rgb[i])) return;
-    if (Date.now() > deadline) assert.fail(`${what}: pixel (${x},${y}) is ${seen}, not ${rgb}, after ${seconds} s`);
-    await page.waitForTimeout(50);
-  }
 }
 
 // The pixels that differ between the canvas and a PNG, inside `area` or outside it, at most 5 listed.
@@ -167,46 +149,10 @@ function renderReference(folder, highscores) {
   execFileSync(renderScreens, [folder], { cwd: folder, stdio: 'ignore' });
 }
 
-// CPU seconds (user + system) of a process so far; 0 once it is gone.
-function cpuSeconds(pid) {
-  try {
-    const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
-    return (Number(fields[11]) + Number(fields[12])) / 100;  // utime, stime in ticks of 1/100 s
-  } catch {
-    return 0;
-  }
-}
-
-// This browser's processes: its own (started with MARKER) and all below it, with their types.
-function browserProcesses() {
-  const parent = new Map();
-  const command = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      parent.set(entry, stat.replace(/^.*\) /, '').split(' ')[1]);
-      // Chromium's children rewrite their command line as one string: read it as words.
-      command.set(entry, readFileSync(`/proc/${entry}/cmdline`, 'utf8').split(/[\0 ]/));
-    } catch {}
-  }
-  const root = [...command].find(([, words]) => words.includes(MARKER))?.[0];
-  const under = (pid) => pid === root || (parent.has(pid) && pid !== '1' && under(parent.get(pid)));
-  return [...command]
-    .filter(([pid]) => root && under(pid))
-    .map(([pid, words]) => ({ pid, type: words.find((w) => w.startsWith('--type='))?.slice(7) ?? 'browser' }));
-}
-
 before(async () => {
   work = mkdtempSync(join(tmpdir(), 'stapelo-web-'));
   renderReference(work);
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    // Playwright lets pages play sound unasked; a player's browser waits for a key or a click.
-    ignoreDefaultArgs: ['--autoplay-policy=no-user-gesture-required'],
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--autoplay-policy=document-user-activation-required', MARKER],
-  });
+  browser = await launch();
 });
 
 after(async () => {
@@ -218,7 +164,7 @@ after(async () => {
 let firstPage;
 
 test('the title screen is the one the game draws, shown before any key, silent until one', async () => {
-  const page = (firstPage = await newPage());
+  const page = (firstPage = await instrumentedPage());
   figures.firstTitleMs = Math.round(await load(page));
   const sizes = await page.evaluate(() =>
     performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
@@ -287,14 +233,10 @@ test('Alt+Enter takes the page fullscreen and back, the canvas still 800 x 600',
 test('a result typed with an umlaut is kept in the browser across reloads', async () => {
   const page = firstPage;
   // An all-zero table in the browser's storage: any result gets the first place.
-  await page.evaluate(() => {
-    FS.writeFile('/stapelo/stapelo.hsc', new Uint8Array(160));
-    return stapeloKeepFile('/stapelo/stapelo.hsc');
-  });
+  await storeTable(page, Buffer.alloc(160));
   await load(page, true);
   await makeScrollable(page);
-  await page.keyboard.press('Space');
-  await waitForPixel(page, 0, 0, GAME_WHITE, 5, 'a game after Space');
+  await startGame(page);
   assert.equal(await page.evaluate(() => window.scrollY), 1000, 'Space scrolled the page');
   await page.keyboard.down('ArrowDown');
   await waitForPixel(page, 0, 0, ENTRY_BLACK, 90, 'the name entry after a game played with Down held');
@@ -314,7 +256,7 @@ test('a result typed with an umlaut is kept in the browser across reloads', asyn
   await waitForPixel(page, 0, 0, TITLE_GREY, 10, 'the title after the name entry');
 
   await load(page, true);
-  const saved = Buffer.from(await page.evaluate(() => [...FS.readFile('/stapelo/stapelo.hsc')]));
+  const saved = await readTable(page);
   assert.equal(saved.length, 160);
   assert.deepEqual([...saved.subarray(0, 12)], [...Buffer.from('Web \xD6', 'latin1'), 0, 0, 0, 0, 0, 0, 0]);
   assert.ok(saved.readUInt32LE(12) > 0, 'the first place has no points');
@@ -358,19 +300,18 @@ test('Escape on the title screen ends the game and the page says so', async () =
 });
 
 test('refused storage: the game plays on with the default table', async () => {
-  const page = await newPage(() => {
+  const page = await instrumentedPage(() => {
     IDBFactory.prototype.open = () => {
       throw new DOMException('refused', 'SecurityError');
     };
   });
   await load(page);
-  await page.keyboard.press('Space');
-  await waitForPixel(page, 0, 0, GAME_WHITE, 5, 'a game after Space');
+  await startGame(page);
   // A quick game places nowhere in the default table: after it (and the table's save) the title.
   await page.keyboard.down('ArrowDown');
   await waitForPixel(page, 0, 0, TITLE_GREY, 90, 'the title after a game, the storage refused');
   await page.keyboard.up('ArrowDown');
-  const table = Buffer.from(await page.evaluate(() => [...FS.readFile('/stapelo/stapelo.hsc')]));
+  const table = await readTable(page);
   assert.equal(table.subarray(0, 12).toString('latin1'), 'NoName------');
   assert.equal(table.readUInt32LE(12), 10000);
   const warnings = page.consoleLines.filter((line) => line.startsWith('stapelo: '));

@@ -7,17 +7,15 @@
 // URL serves build-web/; RENDER_SCREENS is taken for the same arguments as play.mjs, and unused.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
+import {
+  ENTRY_BLACK, TABLE, TITLE_GREY, highscoreTable, launch, loadTitle, newPage, readTable, startGame, waitForPixel,
+} from './lib.mjs';
 
 const [url] = process.argv.slice(2);
 assert.ok(url, 'usage: node storage.mjs URL [RENDER_SCREENS]');
 
-const TITLE_GREY = [85, 85, 85];  // pixel (0, 0): a brick of the title screen
-const GAME_WHITE = [255, 255, 255];  // the side panels of a game
-const ENTRY_BLACK = [0, 0, 0];  // the name entry's background
 const PATIENCE_MS = 5000;  // the page's time-out for its storage
 const LATE_MS = 8000;  // when the late storage answers
-const TABLE = '/stapelo/stapelo.hsc';
 
 let browser;
 
@@ -49,41 +47,11 @@ function storageControl([lateMs]) {
   };
 }
 
-async function newPage() {
-  const context = await browser.newContext({ viewport: { width: 800, height: 600 }, deviceScaleFactor: 1 });
-  const page = await context.newPage();
+async function storagePage() {
+  const page = await newPage(browser);
   await page.addInitScript(storageControl, [LATE_MS]);
-  page.consoleLines = [];
-  page.on('console', (message) => page.consoleLines.push(message.text()));
-  page.on('pageerror', (error) => page.consoleLines.push(`page error: ${error.message}`));
   return page;
 }
-
-const pixel = (page, x, y) =>
-  page.evaluate(([x, y]) => [...document.getElementById('canvas').getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3)], [x, y]);
-
-async function waitForPixel(page, x, y, rgb, seconds, what) {
-  const deadline = Date.now() + seconds * 1000;
-  for (;;) {
-    const seen = await pixel(page, x, y);
-    if (seen.every((v, i) => v === rgb[i])) return;
-    if (Date.now() > deadline) assert.fail(`${what}: pixel (${x},${y}) is ${seen}, not ${rgb}, after ${seconds} s`);
-    await page.waitForTimeout(50);
-  }
-}
-
-// Loads the page (with `search` on its address) and waits for the title screen; returns the
-// milliseconds from the start of the load to it.
-async function load(page, search = '') {
-  const start = Date.now();
-  await page.goto(url + search, { waitUntil: 'commit' });
-  await waitForPixel(page, 0, 0, TITLE_GREY, 30, 'the title screen');
-  return Date.now() - start;
-}
-
-// The game's table in its in-memory file system; null when there is none.
-const tableInMemory = (page) =>
-  page.evaluate((path) => (FS.analyzePath(path).exists ? [...FS.readFile(path)] : null), TABLE);
 
 // The stored record of the table, read from the store directly.
 const storedRecord = (page) =>
@@ -102,21 +70,10 @@ const storedRecord = (page) =>
     };
   }), TABLE);
 
-// A table of ten places named `name`, the points falling from `top`.
-function table(name, top) {
-  const bytes = Buffer.alloc(160);
-  for (let i = 0; i < 10; ++i) {
-    bytes.write(name, 16 * i, 'latin1');
-    bytes.writeUInt32LE(top - i, 16 * i + 12);
-  }
-  return [...bytes];
-}
-
 // A game with Down held (every piece drops straight down the middle) to its end: the name entry,
 // where `name` is typed, or the title screen again when the result earns no place.
 async function playGame(page, name) {
-  await page.keyboard.press('Space');
-  await waitForPixel(page, 0, 0, GAME_WHITE, 5, 'a game after Space');
+  await startGame(page);
   await page.keyboard.down('ArrowDown');
   await waitForPixel(page, 0, 0, name ? ENTRY_BLACK : TITLE_GREY, 90, name ? 'the name entry' : 'the title after a game');
   await page.keyboard.up('ArrowDown');
@@ -128,11 +85,7 @@ async function playGame(page, name) {
 }
 
 before(async () => {
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launch();
 });
 
 after(async () => {
@@ -141,10 +94,11 @@ after(async () => {
 
 for (const mode of ['late', 'never'])
   test(`storage answering ${mode === 'late' ? 'after the time-out' : 'never'}: defaults, saves in memory, the stored table kept`, async () => {
-    const page = await newPage();
+    const page = await storagePage();
     // The player's table, stored as the page stores it, and found by a page whose storage answers.
-    await load(page);
-    const stored = table('Gespeichert', 90000);
+    await loadTitle(page, url);
+    // Ten places named alike, the points falling from 90000.
+    const stored = highscoreTable((i) => ['Gespeichert', 90000 - i]);
     await page.evaluate(([path, contents]) => new Promise((resolve, reject) => {
       const request = window.stapeloRealOpen('/stapelo', 21);
       request.onsuccess = () => {
@@ -155,29 +109,29 @@ for (const mode of ['late', 'never'])
         transaction.onerror = () => reject(transaction.error);
       };
       request.onerror = () => reject(request.error);
-    }), [TABLE, stored]);
+    }), [TABLE, [...stored]]);
     const record = await storedRecord(page);
-    await load(page);
-    assert.deepEqual(await tableInMemory(page), stored, 'the stored table was not found');
+    await loadTitle(page, url);
+    assert.deepEqual(await readTable(page), stored, 'the stored table was not found');
 
     // The storage keeps quiet: the game starts at the time-out, with no table from it.
-    const startMs = await load(page, `?storage=${mode}`);
+    const startMs = await loadTitle(page, `${url}?storage=${mode}`);
     assert.ok(startMs >= PATIENCE_MS, `the game started after ${startMs} ms, before the time-out`);
     if (mode === 'late') assert.ok(startMs < LATE_MS, `the game waited ${startMs} ms for the late answer`);
-    assert.equal(await tableInMemory(page), null, 'a table came from the storage');
+    assert.equal(await readTable(page), null, 'a table came from the storage');
     assert.ok(page.consoleLines.some((line) => line.startsWith('stapelo: no saved highscores') && line.includes('did not answer')),
       page.consoleLines.join('\n'));
 
     // A game against the defaults earns no place; the defaults are then in memory.
     await playGame(page, null);
-    const defaults = Buffer.from(await tableInMemory(page));
+    const defaults = await readTable(page);
     assert.equal(defaults.subarray(0, 12).toString('latin1'), 'NoName------');
     assert.equal(defaults.readUInt32LE(12), 10000);
 
     // With a table any result beats (in memory only), a result is placed and saved, in memory.
     await page.evaluate((path) => FS.writeFile(path, new Uint8Array(160)), TABLE);
     await playGame(page, 'Neu');
-    const saved = Buffer.from(await tableInMemory(page));
+    const saved = await readTable(page);
     assert.equal(saved.subarray(0, 4).toString('latin1'), 'Neu\0');
     assert.ok(page.consoleLines.some((line) => line.startsWith('stapelo: the browser\'s storage refused the save')),
       page.consoleLines.join('\n'));
@@ -186,13 +140,13 @@ for (const mode of ['late', 'never'])
       await page.waitForFunction(() => window.stapeloLateAnswer !== null, null, { timeout: LATE_MS });
       assert.equal(await page.evaluate(() => window.stapeloLateAnswer), 'success');
       await page.waitForTimeout(500);
-      assert.deepEqual(await tableInMemory(page), [...saved], 'the late answer changed the table in memory');
+      assert.deepEqual(await readTable(page), saved, 'the late answer changed the table in memory');
     }
     assert.deepEqual(await storedRecord(page), record, 'the stored table changed');
 
     // A reload with a storage that answers finds the table stored before.
-    await load(page);
-    assert.deepEqual(await tableInMemory(page), stored, 'the stored table is not the one from before');
+    await loadTitle(page, url);
+    assert.deepEqual(await readTable(page), stored, 'the stored table is not the one from before');
     assert.ok(!page.consoleLines.some((line) => line.startsWith('page error')), page.consoleLines.join('\n'));
     await page.context().close();
   });

@@ -6,25 +6,20 @@
 // URL serves build-web/; RENDER_SCREENS is unused here, taken for the same arguments as play.mjs.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
+import {
+  ENTRY_BLACK, GAME_WHITE, TITLE_GREY, launch, loadTitle, newPage, pixel, readTable, storeTable, waitForPixel,
+} from './lib.mjs';
 
 const [url] = process.argv.slice(2);
 assert.ok(url, 'usage: node touch.mjs URL RENDER_SCREENS');
 
-const TITLE_GREY = [85, 85, 85];  // pixel (0, 0): a brick of the title screen
-const GAME_WHITE = [255, 255, 255];  // the side panels of a game
-const ENTRY_BLACK = [0, 0, 0];  // the name entry's background
 const CONTROLS = ['Links', 'Rechts', 'Drehen', 'Fallen lassen', 'Start', 'Musik', 'Sound'];
 const ENTRY_CONTROLS = ['Hoch', 'Runter', 'Löschen', 'Drehen', 'Start'];
 
 let browser;
 
 before(async () => {
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launch();
 });
 
 after(async () => {
@@ -32,33 +27,9 @@ after(async () => {
 });
 
 async function phone(width, height) {
-  const context = await browser.newContext({
-    viewport: { width, height }, deviceScaleFactor: 2, hasTouch: true, isMobile: true,
-  });
-  const page = await context.newPage();
-  page.consoleLines = [];
-  page.on('console', (message) => page.consoleLines.push(message.text()));
-  page.on('pageerror', (error) => page.consoleLines.push(`page error: ${error.message}`));
-  page.cdp = await context.newCDPSession(page);
+  const page = await newPage(browser, { viewport: { width, height }, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
+  page.cdp = await page.context().newCDPSession(page);
   return page;
-}
-
-const pixel = (page, x, y) =>
-  page.evaluate(([x, y]) => [...document.getElementById('canvas').getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3)], [x, y]);
-
-async function waitForPixel(page, x, y, rgb, seconds, what) {
-  const deadline = Date.now() + seconds * 1000;
-  for (;;) {
-    const seen = await pixel(page, x, y);
-    if (seen.every((v, i) => v === rgb[i])) return;
-    if (Date.now() > deadline) assert.fail(`${what}: pixel (${x},${y}) is ${seen}, not ${rgb}, after ${seconds} s`);
-    await page.waitForTimeout(50);
-  }
-}
-
-async function load(page) {
-  await page.goto(url);
-  await waitForPixel(page, 0, 0, TITLE_GREY, 30, 'the title screen');
 }
 
 const control = (page, name) => page.getByRole('button', { name, exact: true });
@@ -163,7 +134,7 @@ async function checkLayout(page, names) {
 for (const [width, height] of [[844, 390], [390, 844]]) {
   test(`${width} x ${height}: the controls around the picture, the picture whole, its pixels 4:3`, async () => {
     const page = await phone(width, height);
-    await load(page);
+    await loadTitle(page, url);
     const canvas = await checkLayout(page, CONTROLS);
     assert.ok(Math.abs(canvas.width * 3 - canvas.height * 4) < 2, `the picture is ${canvas.width} x ${canvas.height}`);
     assert.ok(canvas.x >= 0 && canvas.y >= 0 && canvas.x + canvas.width <= width && canvas.y + canvas.height <= height);
@@ -178,12 +149,11 @@ for (const [width, height] of [[844, 390], [390, 844]]) {
 
 test('touch plays: Start, held Links, Drehen and Fallen lassen once per tap, two at once, pause', async () => {
   const page = await phone(844, 390);
-  await load(page);
+  await loadTitle(page, url);
   const picture = await page.locator('#canvas').boundingBox();
   await page.touchscreen.tap(picture.x + 40, picture.y + 40);
   await waitForPixel(page, 0, 0, GAME_WHITE, 5, 'a game after a tap on the picture');
-  await page.reload();
-  await waitForPixel(page, 0, 0, TITLE_GREY, 30, 'the title screen again');
+  await loadTitle(page, null, 'the title screen again');
   await tapControl(page, 'Start');
   await waitForPixel(page, 0, 0, GAME_WHITE, 5, 'a game after "Start"');
 
@@ -258,14 +228,10 @@ test('touch plays: Start, held Links, Drehen and Fallen lassen once per tap, two
 
 test('a whole game and a name by touch alone: the device\'s keyboard, the picker, kept across reloads', async () => {
   const page = await phone(390, 844);
-  await load(page);
+  await loadTitle(page, url);
   // An all-zero table in the browser's storage: any result gets the first place.
-  await page.evaluate(() => new Promise((resolve, reject) => {
-    FS.writeFile('/stapelo/stapelo.hsc', new Uint8Array(160));
-    FS.syncfs(false, (error) => (error ? reject(error) : resolve()));
-  }));
-  await page.reload();
-  await waitForPixel(page, 0, 0, TITLE_GREY, 30, 'the title screen');
+  await storeTable(page, Buffer.alloc(160));
+  await loadTitle(page);
   await tapControl(page, 'Start');
   await waitForPixel(page, 0, 0, GAME_WHITE, 5, 'a game after "Start"');
   await press(page, 'Fallen lassen');
@@ -291,26 +257,17 @@ test('a whole game and a name by touch alone: the device\'s keyboard, the picker
   assert.equal(await page.evaluate(() => window.stapeloKeys), 0);
 
   // The picker: Hoch twice (A, B, C), taken with Drehen; Runter, taken; one deleted; Start ends.
-  await tapControl(page, 'Hoch');
-  await page.waitForTimeout(150);
-  await tapControl(page, 'Hoch');
-  await page.waitForTimeout(150);
-  await tapControl(page, 'Drehen');
-  await page.waitForTimeout(150);
-  await tapControl(page, 'Runter');
-  await page.waitForTimeout(150);
-  await tapControl(page, 'Drehen');
-  await page.waitForTimeout(150);
-  await tapControl(page, 'Löschen');
-  await page.waitForTimeout(150);
+  for (const name of ['Hoch', 'Hoch', 'Drehen', 'Runter', 'Drehen', 'Löschen']) {
+    await tapControl(page, name);
+    await page.waitForTimeout(150);
+  }
   await tapControl(page, 'Start');
   await waitForPixel(page, 0, 0, TITLE_GREY, 10, 'the title after the name entry');
   assert.equal(await control(page, 'Hoch').isVisible(), false);
   assert.equal(await control(page, 'Links').isVisible(), true);
 
-  await page.reload();
-  await waitForPixel(page, 0, 0, TITLE_GREY, 30, 'the title screen after a reload');
-  const saved = Buffer.from(await page.evaluate(() => [...FS.readFile('/stapelo/stapelo.hsc')]));
+  await loadTitle(page, null, 'the title screen after a reload');
+  const saved = await readTable(page);
   assert.deepEqual([...saved.subarray(0, 12)], [...Buffer.from('J\xF6rC', 'latin1'), 0, 0, 0, 0, 0, 0, 0, 0]);
   assert.ok(saved.readUInt32LE(12) > 0, 'the first place has no points');
   assert.deepEqual(page.consoleLines.filter((line) => line.startsWith('page error')), []);
@@ -318,14 +275,13 @@ test('a whole game and a name by touch alone: the device\'s keyboard, the picker
 });
 
 test('a desktop page with a mouse shows no control, and a click on the picture starts nothing', async () => {
-  const context = await browser.newContext({ viewport: { width: 1000, height: 700 }, deviceScaleFactor: 1 });
-  const page = await context.newPage();
-  await load(page);
+  const page = await newPage(browser, { viewport: { width: 1000, height: 700 } });
+  await loadTitle(page, url);
   for (const name of CONTROLS) assert.equal(await control(page, name).isVisible(), false, name);
   const box = await page.locator('#canvas').boundingBox();
   assert.ok(Math.abs(box.width - 2800 / 3) < 1 && box.height === 700, `the picture is ${box.width} x ${box.height}`);
   await page.mouse.click(box.x + 100, box.y + 100);
   await page.waitForTimeout(500);
   assert.deepEqual(await pixel(page, 0, 0), TITLE_GREY, 'a click on the picture started a game');
-  await context.close();
+  await page.context().close();
 });
