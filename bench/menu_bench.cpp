@@ -11,8 +11,7 @@ namespace {
 
 void BM_DrawTitleScreen(benchmark::State& state) {
     openBenchScreen();
-    Image* font = nullptr;
-    buildGameFont(font);
+    Image* font = buildGameFont();
     for (auto _ : state) {
         drawTitleScreen(font);
         benchmark::ClobberMemory();
@@ -23,10 +22,8 @@ BENCHMARK(BM_DrawTitleScreen);
 
 void BM_CreditsScrollStep(benchmark::State& state) {
     openBenchScreen();
-    Image* font = nullptr;
-    buildGameFont(font);
-    Image* credits = nullptr;
-    buildCreditsImage(credits, font);
+    Image* font = buildGameFont();
+    Image* credits = buildCreditsImage(font);
     Image* window = createImage(PANEL_WIDTH, PANEL_HEIGHT, BLACK);
     CreditsScroll scroll;
     for (auto _ : state) {

@@ -247,8 +247,7 @@ TEST_F(HighscorePanel, ShowsTheFileInFileOrderInItsThreeColumns) {
     for (const std::string& file : {std::string(), unsorted}) {  // no file first: the defaults
         if (!file.empty()) writeFile(HIGHSCORE_FILE, file);
         const HighscoreTable expected = tableOf(file.empty() ? defaultFile() : file);
-        Image* font = nullptr;
-        buildGameFont(font);
+        Image* font = buildGameFont();
         Image* reference = createImage(800, 600, 0x00404040);
         fillBox(Screen(), 0, 0, 799, 599, 0x00404040);
         fillBox(reference, 460, 320, 679, 499, 0);

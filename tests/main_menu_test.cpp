@@ -24,7 +24,7 @@ struct TitleScreen : PlayFixture {
     Image* font = nullptr;
     void SetUp() override {
         PlayFixture::SetUp();
-        buildGameFont(font);
+        font = buildGameFont();
     }
     void TearDown() override {
         destroyImage(font);

@@ -45,8 +45,7 @@ void drawTitleScreen(const Image* font) {
 }
 
 MenuChoice runMainMenu() {
-    Image* font = nullptr;
-    buildGameFont(font);
+    Image* font = buildGameFont();
     drawTitleScreen(font);
 
     Music music;
@@ -63,7 +62,7 @@ MenuChoice runMainMenu() {
     MenuChoice choice;
     for (;;) {
         keepMusicGoing(music);
-        if (!credits) buildCreditsImage(credits, font);
+        if (!credits) credits = buildCreditsImage(font);
         const double now = timerSeconds();
         const double sinceMusicKey = now - lastMusicKey;
         const double sinceScrollStep = now - lastScrollStep;

@@ -140,8 +140,7 @@ void enterHighscore(const GameState& state) {
     sleepFor(DECISION_PAUSE_MS);
     if (!place) return;
 
-    Image* font = nullptr;
-    buildGameFont(font);
+    Image* font = buildGameFont();
     insertResult(table, *place, points);
     drawEntryScreen(table, font);
     std::string invitation = "Gratuliere Du hast Platz ";

@@ -249,7 +249,7 @@ int drawText(Image* target, Coord x, Coord y, std::string_view text, const Image
     return pen;
 }
 
-int textAdvance(const Image* font, std::string_view text) {
+int textWidth(const Image* font, std::string_view text) {
     FontHeader header;
     if (text.empty() || !readFontHeader(font, header)) return 0;
     int advance = 0;
