@@ -10,8 +10,7 @@ namespace {
 void BM_BuildGameFont(benchmark::State& state) {
     openBenchScreen();
     for (auto _ : state) {
-        Image* font = nullptr;
-        buildGameFont(font);
+        Image* font = buildGameFont();
         benchmark::DoNotOptimize(font->pixels);
         destroyImage(font);
     }
@@ -20,8 +19,7 @@ BENCHMARK(BM_BuildGameFont);
 
 void BM_DrawText40Characters(benchmark::State& state) {
     openBenchScreen();
-    Image* font = nullptr;
-    buildGameFont(font);
+    Image* font = buildGameFont();
     const char* line = "Pfeiltaste (Runter) -> Fallen lassen 123";  // 40 characters
     for (auto _ : state) benchmark::DoNotOptimize(drawText(Screen(), 20, 300, line, font));
     destroyImage(font);

@@ -28,8 +28,7 @@ BENCHMARK(BM_DrawFullBoardAndPiece);
 
 void BM_DrawSidePanel(benchmark::State& state) {
     openBenchScreen();
-    Image* font = nullptr;
-    buildGameFont(font);
+    Image* font = buildGameFont();
     PieceImage* next = createImage(PIECE_BOX, PIECE_BOX, 0);
     for (int k = 0; k < 4; ++k) setPixel(next, k, 1, 3);
     for (auto _ : state) {

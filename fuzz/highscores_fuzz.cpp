@@ -42,8 +42,7 @@ const Image* setUp() {
     });
     headlessReset();
     setupDisplay();
-    Image* font = nullptr;
-    buildGameFont(font);
+    Image* font = buildGameFont();
     return font;
 }
 

@@ -35,7 +35,7 @@ struct BoardFixture : ::testing::Test {
         liveBefore = liveImageCount();
         state.points = 77;
         state.level = 4;
-        startNewGame(state, board);
+        board = startNewGame(state);
     }
     void TearDown() override {
         destroyImage(board);
@@ -53,7 +53,10 @@ TEST_F(BoardFixture, NewGameStartsEmpty) {
     EXPECT_EQ(board->height, 30);
     for (int i = 0; i < 18 * 30; ++i) ASSERT_EQ(board->pixels[i], 0u);
     EXPECT_EQ(getPixel(board, 0, 30), -1);  // the floor
-    startNewGame(state, board);             // the old board is released, not leaked
+    Board* second = startNewGame(state);    // every game has a board of its own
+    EXPECT_NE(second, board);
+    destroyImage(board);
+    board = second;
     EXPECT_EQ(liveImageCount(), liveBefore + 1);
     PiecePosition position{3, 7};
     resetPiecePosition(position);
@@ -75,8 +78,7 @@ TEST(Pieces, SpawnDrawsColourShapeAndTurnsInThatOrder) {
         for (int t = 0; t <= turns; ++t) rotatePiece(expected, PiecePosition{}, nullptr);
 
         seedRandom(seed);
-        PieceImage* piece = nullptr;
-        spawnPiece(piece);
+        PieceImage* piece = spawnPiece();
         for (int i = 0; i < 16; ++i) ASSERT_EQ(piece->pixels[i], expected->pixels[i]) << "seed " << seed;
         destroyImage(piece);
         destroyImage(expected);
@@ -182,11 +184,10 @@ TEST_F(BoardFixture, StampReportsTheTopByTheBoxRow) {
 TEST(Pieces, PromoteCopiesTheNextPieceAndDrawsANewOne) {
     const int liveBefore = liveImageCount();
     seedRandom(7);
-    PieceImage* next = nullptr;
     PieceImage* current = makePiece({"####", "####", "####", "####"}, 1);
-    spawnPiece(next);
+    PieceImage* next = spawnPiece();
     const Picture promoted = pictureOf(next);
-    promoteNextPiece(next, current);
+    next = promoteNextPiece(next, current);
     EXPECT_EQ(pictureOf(current), promoted);  // empty cells copied too
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(liveImageCount(), liveBefore + 2);

@@ -20,7 +20,7 @@ struct Credits : ::testing::Test {
         headlessReset();
         setupDisplay();
         liveBefore = liveImageCount();
-        buildGameFont(font);
+        font = buildGameFont();
         window = createImage(220, 180, 0);
     }
     void TearDown() override {
@@ -49,7 +49,7 @@ struct Credits : ::testing::Test {
 
 TEST_F(Credits, TheLinesFitAndAreCentred) {
     const double start = timerSeconds();
-    buildCreditsImage(credits, font);
+    credits = buildCreditsImage(font);
     EXPECT_DOUBLE_EQ(timerSeconds() - start, 0.027);  // 1 ms after each of the 27 lines
     EXPECT_EQ(credits->width, 220);
     EXPECT_EQ(credits->height, 486);
@@ -65,15 +65,15 @@ TEST_F(Credits, TheLinesFitAndAreCentred) {
 }
 
 TEST_F(Credits, AShortListStillFillsAWindow) {
-    const std::string_view lines[] = {"eins", "", "drei", "\xFF\xFF"};
-    buildCreditsImage(credits, font, lines);
+    const std::string_view lines[] = {"eins", "", "drei"};
+    credits = buildCreditsImage(font, lines);
     EXPECT_EQ(credits->height, 180);
     for (int y = 54; y < 180; ++y)
         for (int x = 0; x < 220; ++x) ASSERT_EQ(getPixel(credits, x, y), 0);
 }
 
 TEST_F(Credits, ScrollWrapsFromTheEndToTheStart) {
-    buildCreditsImage(credits, font);
+    credits = buildCreditsImage(font);
     for (int offset = 0; offset <= 306; ++offset) {
         scrollCredits(window, credits, scroll);
         ASSERT_TRUE(windowRowIs(0, offset) && windowRowIs(179, offset + 179)) << offset;
@@ -95,11 +95,10 @@ TEST_F(Credits, ScrollWrapsFromTheEndToTheStart) {
 }
 
 TEST_F(Credits, TheHeightIsTakenOnceForTheWholeRun) {
-    buildCreditsImage(credits, font);
+    credits = buildCreditsImage(font);
     scrollCredits(window, credits, scroll);
-    const std::string_view lines[] = {"kurz", "\xFF\xFF"};
-    Image* shorter = nullptr;
-    buildCreditsImage(shorter, font, lines);
+    const std::string_view lines[] = {"kurz"};
+    Image* shorter = buildCreditsImage(font, lines);
     scroll.creditsOffset = 400;
     scrollCredits(window, shorter, scroll);  // still wraps at 486, not at 180
     EXPECT_EQ(scroll.creditsHeight, 486);

@@ -77,8 +77,6 @@ struct Visit {
 // comes, up to the return to the title screen.
 void playVisit(Visit& visit) {
     bool started = false, decided = false;
-    // The game's light grey side panel is where the title has a dark brick and the entry black.
-    auto gameInProgress = [] { return getPixel(Screen(), 0, 0) == 0x00FFFFFF; };
     std::vector<std::int16_t> mix(2 * 441);
     headlessOnPause([&](int milliseconds) {
         const double now = timerSeconds();
@@ -87,14 +85,14 @@ void playVisit(Visit& visit) {
             headlessPressKey(now + visit.titleSeconds, KEY_SPACE);
             headlessReleaseKey(now + visit.titleSeconds + 0.05, KEY_SPACE);
         }
-        if (gameInProgress() && !visit.gamePlayed) {
+        if (runningScene() == Scene::Game && !visit.gamePlayed) {
             visit.gamePlayed = true;
             headlessPressKey(now, KEY_DOWN);
             tapKey(now + 0.5, KEY_M);
             tapKey(now + 0.9, KEY_S);
             tapKey(now + 1.3, KEY_S);
         }
-        if (visit.gamePlayed && milliseconds == 200 && !decided) {  // no pause in a game is that long
+        if (runningScene() == Scene::NameEntry && !decided) {  // the pause before the decision
             decided = true;
             headlessReleaseKey(now, KEY_DOWN);
             for (size_t i = 0; i < visit.name.size(); ++i)
@@ -102,7 +100,6 @@ void playVisit(Visit& visit) {
             headlessPressKey(now + 1.0, KEY_ENTER);
             headlessReleaseKey(now + 1.05, KEY_ENTER);
         }
-        if (decided && milliseconds == 1) visit.entryAsked = true;
         if (visit.mix)
             for (int ms = 0; ms < milliseconds; ms += 10) {
                 soundMix(mix.data(), 441);
@@ -110,7 +107,11 @@ void playVisit(Visit& visit) {
                 for (std::int16_t sample : mix) visit.loudSamples += sample != 0;
             }
     });
-    runVisit();
+    Flow flow;
+    while (flow.scene != Scene::None) {
+        stepFlow(flow);
+        if (flow.scene == Scene::NameEntry && flow.started) visit.entryAsked = flow.entry.place.has_value();
+    }
     headlessOnPause(nullptr);
 }
 

@@ -14,7 +14,7 @@ struct FontFixture : ::testing::Test {
     int liveBefore = 0;
     void SetUp() override {
         liveBefore = liveImageCount();
-        buildGameFont(font);
+        font = buildGameFont();
         target = createImage(200, 100, 0);
     }
     void TearDown() override {

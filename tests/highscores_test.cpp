@@ -286,8 +286,7 @@ struct HighscorePanel : HighscoreFile {
 TEST_F(HighscorePanel, FileWhoseReadsFailIsShownAsTheDefaultsAndLeftAlone) {
     const std::string mine = record("Meins", 99999);
     writeFile(HIGHSCORE_FILE, mine);
-    Image* font = nullptr;
-    buildGameFont(font);
+    Image* font = buildGameFont();
     showHighscores(font);
     std::vector<Colour> readable(Screen()->pixels, Screen()->pixels + 800 * 600);
     fs::remove(HIGHSCORE_FILE);
@@ -314,8 +313,7 @@ TEST_F(HighscorePanel, ShowsTheFileInFileOrderInItsThreeColumns) {
     for (const std::string& file : {std::string(), unsorted}) {  // no file first: the defaults
         if (!file.empty()) writeFile(HIGHSCORE_FILE, file);
         const HighscoreTable expected = tableOf(file.empty() ? defaultFile() : file);
-        Image* font = nullptr;
-        buildGameFont(font);
+        Image* font = buildGameFont();
         Image* reference = createImage(800, 600, 0x00404040);
         fillBox(Screen(), 0, 0, 799, 599, 0x00404040);
         fillBox(reference, 460, 320, 679, 499, 0);

@@ -24,7 +24,7 @@ struct TitleScreen : PlayFixture {
     Image* font = nullptr;
     void SetUp() override {
         PlayFixture::SetUp();
-        buildGameFont(font);
+        font = buildGameFont();
     }
     void TearDown() override {
         destroyImage(font);
@@ -36,7 +36,6 @@ struct TitleScreen : PlayFixture {
         headlessReleaseKey(at + 0.01, KEY_SPACE);
         headlessPressKey(at, KEY_DOWN);
     }
-    static bool panelShowsGameSidePanel() { return getPixel(Screen(), 0, 0) == 0x00FFFFFF; }
 };
 
 // The credits' scroll steps as the panel shows them: each moves its picture up by one row.
@@ -129,7 +128,7 @@ TEST_F(TitleScreen, EscapeWithSpaceHeldQuits) {
 TEST_F(TitleScreen, SpaceHeldAtTheStartPlaysAtTheFirstPass) {
     double gameSeen = -1;
     headlessOnPause([&](int) {
-        if (gameSeen < 0 && panelShowsGameSidePanel()) gameSeen = timerSeconds();
+        if (gameSeen < 0 && runningScene() == Scene::Game) gameSeen = timerSeconds();
     });
     playAQuickGameAt(0);
     runVisit();
@@ -230,17 +229,19 @@ TEST_F(TitleScreen, AScriptedGameFromSpaceToTheSavedName) {
     seedRandom(11);
     playAQuickGameAt(0.5);
     double nameEntrySeen = -1;
-    headlessOnPause([&](int) {
-        if (nameEntrySeen < 0 && textShown(font, 280, 420, "bitte trage Deinen Namen ein.")) {
+    Flow flow;
+    while (flow.scene != Scene::None) {
+        stepFlow(flow);
+        if (nameEntrySeen < 0 && flow.scene == Scene::NameEntry && flow.started) {
             nameEntrySeen = timerSeconds();
+            EXPECT_TRUE(textShown(font, 280, 420, "bitte trage Deinen Namen ein."));
             headlessReleaseKey(nameEntrySeen, KEY_DOWN);
             headlessTypeText(nameEntrySeen + 0.1, "S");
             headlessTypeText(nameEntrySeen + 0.2, "p");
             headlessTypeText(nameEntrySeen + 0.3, "\xFC");
             headlessPressKey(nameEntrySeen + 0.5, KEY_ENTER);
         }
-    });
-    runVisit();
+    }
     ASSERT_GT(nameEntrySeen, 0);
     const HighscoreTable saved = loadHighscoreTable();
     EXPECT_EQ(entryName(saved[0]), "Sp\xFC");

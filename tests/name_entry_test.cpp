@@ -331,8 +331,7 @@ TEST_F(NameEntry, RedrawClearsTheNameAreaUpToThePoints) {
     headlessPressKey(0.35, KEY_ENTER);
     enterHighscore({POINTS, 1});
 
-    Image* font = nullptr;
-    buildGameFont(font);
+    Image* font = buildGameFont();
     Image* expected = createImage(800, 600, 0);
     drawText(expected, 310, rowY, "Q", font);
     drawText(expected, 280, 440, "Q", font);
@@ -373,8 +372,7 @@ TEST_F(NameEntry, ThePointsOfTheNewRowStayWhole) {
         enterHighscore({static_cast<std::int32_t>(c.points), 1});
         headlessOnPause(nullptr);
 
-        Image* font = nullptr;
-        buildGameFont(font);
+        Image* font = buildGameFont();
         Image* expected = createImage(220, 20, 0);
         drawText(expected, c.pointsLeft - 310, 0, std::to_string(c.points), font);
         int wrong = 0;
@@ -395,8 +393,7 @@ TEST_F(NameEntry, ScreenShowsFrameBannerTableAndInvitation) {
     headlessPressKey(0.1, KEY_ENTER);
     enterHighscore({POINTS, 1});
 
-    Image* font = nullptr;
-    buildGameFont(font);
+    Image* font = buildGameFont();
     Image* expected = createImage(800, 600, 0);
     for (int i = 0; i < 15; ++i) drawBrick(expected, 250 + 20 * i, 80, colours[i]);
     for (int i = 0; i < 30; ++i) {

@@ -134,8 +134,7 @@ TEST_F(NamePickerEntry, TypedKeysAndThePickerTogether) {
 // exactly as drawn before the picker existed; after a pad's step, the candidate follows the name,
 // underlined while the cursor shows. The table row never shows the candidate.
 TEST_F(NamePickerEntry, TheCandidateShowsOnlyAfterAPadWasUsed) {
-    Image* font = nullptr;
-    buildGameFont(font);
+    Image* font = buildGameFont();
     struct Seen {
         int mismatches = 0;
         int candidateFrames = 0;

@@ -130,10 +130,10 @@ TEST_F(Frames, AWindowSentOnlyTheChangedPartsShowsTheScreen) {
     headlessPressKey(34, KEY_DOWN);
     int pauses = 0, differing = 0;
     bool entry = false;
-    headlessOnPause([&](int milliseconds) {
+    headlessOnPause([&](int) {
         ++pauses;
         differing += !windowShowsScreen();
-        if (milliseconds == 200 && !entry) {  // the game is over
+        if (runningScene() == Scene::NameEntry && !entry) {  // the game is over
             entry = true;
             headlessReleaseKey(timerSeconds(), KEY_DOWN);
             headlessTypeText(timerSeconds() + 0.3, "W");

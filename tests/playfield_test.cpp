@@ -22,7 +22,7 @@ struct PlayfieldFixture : ::testing::Test {
         setupDisplay();
         liveBefore = liveImageCount();
         board = createImage(BOARD_COLUMNS, BOARD_ROWS, 0);
-        buildGameFont(font);
+        font = buildGameFont();
         fillBox(Screen(), 0, 0, 799, 599, BACKDROP);
     }
     void TearDown() override {

@@ -1,5 +1,5 @@
-// A call the game must never make stops a build with assertions at that call, saying which it was;
-// release builds go on as before. The sanitizer stage builds with assertions.
+// A call the game must never make stops the build at that call, saying which it was. The project's
+// own builds keep these checks; a build without assertions (a distributor's) returns instead.
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
@@ -10,7 +10,7 @@
 namespace {
 
 #ifdef NDEBUG
-TEST(ProgrammerErrors, OnlyBuildsWithAssertionsStop) { GTEST_SKIP() << "a release build"; }
+TEST(ProgrammerErrors, OnlyBuildsWithAssertionsStop) { GTEST_SKIP() << "a build without assertions"; }
 #else
 TEST(ProgrammerErrorsDeathTest, StopAtTheWrongCall) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -28,6 +28,9 @@ TEST(ProgrammerErrorsDeathTest, StopAtTheWrongCall) {
     EXPECT_DEATH(blit(Screen(), 0, 0, nullptr, BlitMode::Copy), "blit: no source image");
     Image stray{2, 2, nullptr};
     EXPECT_DEATH(fillBox(&stray, 0, 0, 1, 1, BLACK), "fillBox: the target is neither the Screen nor a live image");
+    Image* font = buildGameFont();
+    EXPECT_DEATH(drawText(&stray, 0, 0, "x", font), "drawText: the target is neither the Screen nor a live image");
+    destroyImage(font);
 }
 #endif
 

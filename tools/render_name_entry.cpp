@@ -45,8 +45,7 @@ drawn from the table it saved to OUTDIR/highscores.png.
     enterHighscore({7340, 4});
     headlessOnPause(nullptr);
 
-    Image* font = nullptr;
-    buildGameFont(font);
+    Image* font = buildGameFont();
     fillBox(Screen(), 0, 0, 799, 599, 0x00000000);
     showHighscores(font);
     destroyImage(font);

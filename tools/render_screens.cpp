@@ -114,9 +114,8 @@ void renderGame(const Image* font) {
 
 void renderTitle(const Image* font) {
     drawTitleScreen(font);
-    Image* credits = nullptr;
+    Image* credits = buildCreditsImage(font);
     Image* window = createImage(PANEL_WIDTH, PANEL_HEIGHT, BLACK);
-    buildCreditsImage(credits, font);
     CreditsScroll scroll{60, 0};  // a few lines in, as a player sees them
     scrollCredits(window, credits, scroll);
     blit(Screen(), PANEL_X, PANEL_Y, window, BlitMode::Copy);
@@ -155,8 +154,7 @@ and for each size given, title_WIDTHxHEIGHT.png: the title screen as a window of
     outDir = argc > 1 ? argv[1] : ".";
     headlessReset();
     setupDisplay();
-    Image* font = nullptr;
-    buildGameFont(font);
+    Image* font = buildGameFont();
     renderFont(font);
     renderBricks();
     renderGame(font);

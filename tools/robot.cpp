@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/flow.h"
 #include "app/startup.h"
 #include "game/board.h"
 #include "game/game_loop.h"
@@ -60,7 +61,6 @@ constexpr double RANDOM_KEYS_MINUTES = 2;
 constexpr int MIX_CHUNK_MS = 46;      // like a sound device that asks for 2048 frames at 44100 Hz
 constexpr int FRESH_FILE_EVERY = 25;  // visits between two removals of the highscore file
 
-enum class Phase { Title, Game, Decision, Entry };
 enum class Style { Steered, Random };
 
 // What the game looked like when its piece was about to land.
@@ -105,7 +105,6 @@ struct Robot {
     const char* stage = "start";  // where a broken rule was seen
 
     // This visit.
-    Phase phase = Phase::Title;
     Style style = Style::Steered;
     int liveBase = 0;
     double visitStart = 0, gameStart = 0;
@@ -115,7 +114,7 @@ struct Robot {
     long long pieceLimit = 0;
     bool topReached = false;
     Steering steering;
-    bool decisionSeen = false, expectEntry = false, entryTyped = false;
+    bool gameEnded = false, decisionSeen = false, expectEntry = false, entryShown = false, entryTyped = false;
     std::string expectedName;
     std::int32_t finalPoints = 0;
 
@@ -507,7 +506,6 @@ void planTitleVisit() {
 
 void startGameWatch(const Game& game) {
     robot.totals.titleSeconds += timerSeconds() - robot.visitStart;
-    robot.phase = Phase::Game;
     robot.stage = "game";
     robot.gameStart = timerSeconds();
     robot.gameLandings = robot.gameRows = 0;
@@ -531,7 +529,7 @@ void endGameWatch() {
     robot.gameStart = timerSeconds();
     if (robot.landing) fail("the game ended with a landing unchecked");
     if (!robot.topReached) fail("the game ended before a piece reached the top");
-    robot.phase = Phase::Decision;
+    robot.gameEnded = true;
     robot.stage = "game over";
     expectLiveImages(0, "decision pause (the game's are released)");
     const Totals& t = robot.totals;
@@ -625,29 +623,28 @@ void notePass(Clock::duration pass, const char* stageBefore) {
 void onPause(int milliseconds) {
     const Clock::duration pass = Clock::now() - robot.lastReturn;
     const char* stageBefore = robot.stage;
-    switch (robot.phase) {
-    case Phase::Title:
+    switch (runningScene()) {
+    case Scene::Title:
         if (!robot.visitPlanned) {
             planTitleVisit();
             robot.visitPlanned = true;
         }
         expectLiveImages(TITLE_IMAGES, "title screen");
         break;
-    case Phase::Game: break;  // watched between its passes
-    case Phase::Decision:
+    case Scene::Game: break;  // watched between its passes
+    case Scene::NameEntry:
         if (!robot.decisionSeen) {
-            if (milliseconds != 200) fail("the decision pause is %d ms", milliseconds);
+            if (milliseconds != DECISION_PAUSE_MS) fail("the decision pause is %d ms", milliseconds);
             robot.decisionSeen = true;
             break;
         }
-        [[fallthrough]];
-    case Phase::Entry:
         if (!robot.expectEntry) fail("a name entry for %d points, which earn no place", robot.finalPoints);
-        robot.phase = Phase::Entry;
+        robot.entryShown = true;
         robot.stage = "name entry";
         expectLiveImages(ENTRY_IMAGES, "name entry");
         if (!robot.entryTyped) typeName();
         break;
+    case Scene::None: fail("a pause outside the visit");
     }
     if (robot.timing) notePass(pass, stageBefore);
     mixSound(milliseconds);
@@ -658,9 +655,9 @@ void onPause(int milliseconds) {
 void afterVisit() {
     robot.timing = false;
     robot.stage = "title screen again";
-    if (robot.phase == Phase::Title || robot.phase == Phase::Game) fail("the visit returned without a whole game");
+    if (!robot.gameEnded) fail("the visit returned without a whole game");
     robot.totals.afterSeconds += timerSeconds() - robot.gameStart;
-    if (robot.expectEntry && robot.phase != Phase::Entry)
+    if (robot.expectEntry && !robot.entryShown)
         fail("%d points earn a place but no name was asked for", robot.finalPoints);
     expectLiveImages(0, "return from the visit");
     if (robot.expectEntry) {
@@ -683,28 +680,29 @@ void playVisit() {
         fs::remove(HIGHSCORE_FILE);
         robot.table.reset();
     }
-    robot.phase = Phase::Title;
     robot.stage = "title screen";
     robot.visitPlanned = false;
-    robot.decisionSeen = robot.expectEntry = robot.entryTyped = false;
+    robot.gameEnded = robot.decisionSeen = robot.expectEntry = robot.entryShown = robot.entryTyped = false;
     robot.liveBase = liveImageCount();
     robot.visitStart = timerSeconds();
     robot.timing = true;
     robot.lastReturn = Clock::now();
-    // The visit as the program makes it, with the game stepped pass by pass to watch it.
-    if (runMainMenu() != MenuChoice::Play) fail("the title screen quit, but the robot never presses Escape");
-    Game game;
-    startGame(game);
-    startGameWatch(game);
-    do {
-        watchGame(game);
+    // The visit as the program makes it, stepped by the robot to watch the game between its passes
+    // (and once more before its end) and the screens at their hand-overs.
+    Flow flow;
+    while (flow.scene != Scene::None) {
+        const Scene scene = flow.scene;
+        const bool started = flow.started;
+        if (scene == Scene::Game && started) watchGame(flow.game);
         robot.lastReturn = Clock::now();  // the robot's own thinking is not the game's time
-        playPass(game);
-    } while (!game.gameOver);
-    watchGame(game);
-    endGame(game);
-    endGameWatch();
-    enterHighscore(game.state);
+        stepFlow(flow);
+        if (scene == Scene::Title && flow.scene == Scene::None)
+            fail("the title screen quit, but the robot never presses Escape");
+        if (scene == Scene::Game && !started) startGameWatch(flow.game);
+        if (scene == Scene::Game && flow.scene != Scene::Game) endGameWatch();
+        if (scene == Scene::NameEntry && !started && flow.entry.place.has_value() != robot.expectEntry)
+            fail("%d points: the name entry %s a place", robot.finalPoints, flow.entry.place ? "found" : "found no");
+    }
     afterVisit();
 }
 

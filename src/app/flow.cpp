@@ -1,15 +1,83 @@
-// Which screen follows which. Each screen releases what it made before it returns, so the game's
-// images and streams are gone before the name entry, and the name entry's before the title.
+// Which screen follows which. Each screen releases what it made before the next starts, so the
+// game's images and streams are gone before the name entry, and the name entry's before the title.
 #include "app/flow.h"
 
-#include "game/game_loop.h"
-#include "menu/name_entry.h"
 #include "platform/sound.h"
 
+namespace {
+
+// What runningScene tells: the scene of the flow last stepped, as it stands after the step.
+Scene shownScene = Scene::None;
+
+bool screenDone(const Flow& flow) {
+    switch (flow.scene) {
+    case Scene::Title: return flow.title.choice.has_value();
+    case Scene::Game: return flow.game.gameOver;
+    case Scene::NameEntry: return flow.entry.done;
+    case Scene::None: break;
+    }
+    return true;
+}
+
+void startScreen(Flow& flow) {
+    switch (flow.scene) {
+    case Scene::Title: startTitle(flow.title); break;
+    case Scene::Game: startGame(flow.game); break;
+    case Scene::NameEntry: startNameEntry(flow.entry, flow.game.state); break;
+    case Scene::None: break;
+    }
+    flow.started = true;
+}
+
+void passScreen(Flow& flow) {
+    switch (flow.scene) {
+    case Scene::Title: titlePass(flow.title); break;
+    case Scene::Game: playPass(flow.game); break;
+    case Scene::NameEntry: nameEntryPass(flow.entry); break;
+    case Scene::None: break;
+    }
+}
+
+void endScreen(Flow& flow) {
+    switch (flow.scene) {
+    case Scene::Title:
+        endTitle(flow.title);
+        flow.choice = *flow.title.choice;
+        flow.scene = flow.choice == MenuChoice::Play ? Scene::Game : Scene::None;
+        break;
+    case Scene::Game:
+        endGame(flow.game);
+        flow.scene = Scene::NameEntry;
+        break;
+    case Scene::NameEntry:
+        endNameEntry(flow.entry);
+        flow.scene = Scene::None;
+        break;
+    case Scene::None: break;
+    }
+    flow.started = false;
+}
+
+}  // namespace
+
+void stepFlow(Flow& flow) {
+    if (flow.scene == Scene::None) return;
+    shownScene = flow.scene;
+    if (!flow.started)
+        startScreen(flow);
+    else if (!screenDone(flow))
+        passScreen(flow);
+    else
+        endScreen(flow);
+    shownScene = flow.scene;
+}
+
+Scene runningScene() { return shownScene; }
+
 MenuChoice runVisit() {
-    const MenuChoice choice = runMainMenu();
-    if (choice == MenuChoice::Play) enterHighscore(runGame());
-    return choice;
+    Flow flow;
+    while (flow.scene != Scene::None) stepFlow(flow);
+    return flow.choice;
 }
 
 void runProgram() {

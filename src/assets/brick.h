@@ -23,6 +23,9 @@ inline constexpr std::array<BrickShade, BRICK_COLOUR_COUNT> BRICK_COLOURS = {{
     {0x00FFFF00, 0x00808000, 0x00080800},
     {0x00FFFFFF, 0x00909090, 0x00080808},
 }};
+// The two greys by name: a full row flashes between them; the light one builds the side panels.
+inline constexpr int DARK_GREY_BRICK = 0;
+inline constexpr int LIGHT_GREY_BRICK = 6;
 
 // Draws one 20 x 20 brick with its top-left corner at (x, y); an index outside 0..6 draws black.
 void drawBrick(Image* target, int x, int y, int colourIndex);

@@ -10,9 +10,9 @@ constexpr Colour INK = WHITE;
 unsigned char* headerBytes(Image* font) { return reinterpret_cast<unsigned char*>(font->pixels); }
 }  // namespace
 
-void buildGameFont(Image*& font) {
+Image* buildGameFont() {
     const int width = FONT_GLYPHS[0], height = FONT_GLYPHS[1];
-    font = createImage(width, height);
+    Image* font = createImage(width, height);
     unsigned char* header = headerBytes(font);
     header[0] = 0;  // format version
     header[1] = FONT_FIRST_CODE;
@@ -28,6 +28,5 @@ void buildGameFont(Image*& font) {
         }
         pen += glyphWidth;
     }
+    return font;
 }
-
-int textWidth(const Image* font, std::string_view text) { return textAdvance(font, text); }

@@ -29,11 +29,10 @@ bool fits(const PieceImage* piece, int bx, int by, const Board* board) {
 
 }  // namespace
 
-void startNewGame(GameState& state, Board*& board) {
+Board* startNewGame(GameState& state) {
     state.points = 0;
     state.level = 1;
-    destroyImage(board);
-    board = createImage(BOARD_COLUMNS, BOARD_ROWS, 0);
+    return createImage(BOARD_COLUMNS, BOARD_ROWS, 0);
 }
 
 void resetPiecePosition(PiecePosition& position) {
@@ -41,8 +40,8 @@ void resetPiecePosition(PiecePosition& position) {
     position.y = SPAWN_Y;
 }
 
-void spawnPiece(PieceImage*& piece) {
-    piece = createImage(PIECE_BOX, PIECE_BOX);
+PieceImage* spawnPiece() {
+    PieceImage* piece = createImage(PIECE_BOX, PIECE_BOX);
     const int colour = randomBelow(PIECE_COLOURS) + 1;
     const int shape = randomBelow(static_cast<int>(PIECE_SHAPES.size()));
     const int turns = randomBelow(3);
@@ -55,6 +54,7 @@ void spawnPiece(PieceImage*& piece) {
         blit(piece, 0, 0, turned, BlitMode::Copy);
     }
     destroyImage(turned);
+    return piece;
 }
 
 void rotatePiece(PieceImage* piece, const PiecePosition& position, const Board* board) {
@@ -92,8 +92,8 @@ bool stampPiece(const PieceImage* piece, int x, int y, Board* board) {
     return y <= 0;
 }
 
-void promoteNextPiece(PieceImage*& next, PieceImage* current) {
+PieceImage* promoteNextPiece(PieceImage* next, PieceImage* current) {
     blit(current, 0, 0, next, BlitMode::Copy);
     destroyImage(next);
-    spawnPiece(next);
+    return spawnPiece();
 }

@@ -60,7 +60,7 @@ void redrawWell(const Game& game) {
 void land(Game& game) {
     game.gameOver = stampPiece(game.current, game.position.x, game.position.y, game.board);
     game.state.points += POINTS_PER_PIECE;
-    promoteNextPiece(game.next, game.current);
+    game.next = promoteNextPiece(game.next, game.current);
     resetPiecePosition(game.position);
     game.dropping = false;
     playEffect(game, game.landingSound, LANDING_CHANNEL);
@@ -146,11 +146,11 @@ void drawPauseNotice(Game& game) {
 }  // namespace
 
 void startGame(Game& game) {
-    buildGameFont(game.font);
-    startNewGame(game.state, game.board);
+    game.font = buildGameFont();
+    game.board = startNewGame(game.state);
     resetPiecePosition(game.position);
-    spawnPiece(game.next);
-    spawnPiece(game.current);
+    game.next = spawnPiece();
+    game.current = spawnPiece();
     drawSidePanel(game.state, game.font, game.next);
     drawBoard(game.board);
     openMusic(game.music, soundFilePath("game.snd").c_str());

@@ -7,8 +7,6 @@ namespace {
 constexpr int FLASH_FRAMES = 5;
 constexpr int FLASH_FRAME_MS = 100;
 constexpr int BLACK_ROW_MS = 50;
-constexpr int DARK_BRICK = 0;
-constexpr int LIGHT_BRICK = 6;
 }  // namespace
 
 int findFullRow(const Board* board) {
@@ -23,8 +21,8 @@ int findFullRow(const Board* board) {
 void clearRow(int row, Board* board) {
     Image* darkBar = createImage(BOARD_COLUMNS * CELL_SIZE, CELL_SIZE);
     Image* lightBar = createImage(BOARD_COLUMNS * CELL_SIZE, CELL_SIZE);
-    Image* dark = createBrickImage(DARK_BRICK);
-    Image* light = createBrickImage(LIGHT_BRICK);
+    Image* dark = createBrickImage(DARK_GREY_BRICK);
+    Image* light = createBrickImage(LIGHT_GREY_BRICK);
     for (int i = 0; i < BOARD_COLUMNS; ++i) {
         blit(darkBar, CELL_SIZE * i, 0, dark, BlitMode::Copy);
         blit(lightBar, CELL_SIZE * i, 0, light, BlitMode::Copy);

@@ -13,7 +13,6 @@ constexpr int RIGHT_PANEL_X = 580;
 constexpr int PANEL_COLUMNS = 11;
 constexpr int PANEL_ROWS = 30;
 constexpr int CHEVRON_FIRST_ROW = 24;
-constexpr int PANEL_BRICK = 6;
 constexpr Colour FRAME_SHADE = 0x00888888;
 
 struct InfoBox {
@@ -75,7 +74,7 @@ void drawPiece(const PieceImage* piece, int x, int y) {
 }
 
 void drawSidePanel(GameState state, const Image* font, const PieceImage* next) {
-    Image* grey = createBrickImage(PANEL_BRICK);
+    Image* grey = createBrickImage(LIGHT_GREY_BRICK);
     Image* levelBrick = createBrickImage(levelColour(state.level));
     Image* panel = createImage(PANEL_COLUMNS * CELL_SIZE, PANEL_ROWS * CELL_SIZE);
     for (int r = 0; r < PANEL_ROWS; ++r)

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "assets/font.h"
 #include "menu/title_panel.h"
@@ -11,23 +10,18 @@
 namespace {
 constexpr int CREDITS_WIDTH = PANEL_WIDTH;
 constexpr int WINDOW_HEIGHT = PANEL_HEIGHT;
-constexpr int MAX_LINES = 1000;
-constexpr std::string_view TERMINATOR = "\xFF\xFF";
 }  // namespace
 
-void buildCreditsImage(Image*& credits, const Image* font) { buildCreditsImage(credits, font, CREDITS_LINES.data()); }
-
-void buildCreditsImage(Image*& credits, const Image* font, const std::string_view* lines) {
-    std::vector<std::string_view> kept;
-    for (int i = 0; i < MAX_LINES && lines[i] != TERMINATOR; ++i) kept.push_back(lines[i]);
+Image* buildCreditsImage(const Image* font, std::span<const std::string_view> lines) {
     const int lineHeight = font->height;
-    const int count = static_cast<int>(kept.size());
-    credits = createImage(CREDITS_WIDTH, std::max(WINDOW_HEIGHT, count * lineHeight), BLACK);
+    const int count = static_cast<int>(lines.size());
+    Image* credits = createImage(CREDITS_WIDTH, std::max(WINDOW_HEIGHT, count * lineHeight), BLACK);
     for (int i = 0; i < count; ++i) {
-        const int width = textWidth(font, kept[i]);
-        drawText(credits, 110.0 - width / 2.0, lineHeight * i, kept[i], font);
+        const int width = textWidth(font, lines[i]);
+        drawText(credits, 110.0 - width / 2.0, lineHeight * i, lines[i], font);
         sleepFor(1);
     }
+    return credits;
 }
 
 void scrollCredits(Image* window, const Image* credits, CreditsScroll& scroll) {

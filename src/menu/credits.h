@@ -2,13 +2,14 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/graphics.h"
 
 // clang-format off
-// The lines, in Windows-1252, up to the terminator of two 255 bytes.
-inline constexpr std::array<std::string_view, 28> CREDITS_LINES = {
+// The lines, in Windows-1252.
+inline constexpr std::array<std::string_view, 27> CREDITS_LINES = {
     "", "", "", "", "",
     "-- Stapelo --",
     "In C++ mit SDL2 und libsndfile",
@@ -29,7 +30,6 @@ inline constexpr std::array<std::string_view, 28> CREDITS_LINES = {
     "f\xFCr die vielen",
     "Tips und Vorschl\xE4" "ge :o)",
     "",
-    "\xFF\xFF",
 };
 // clang-format on
 
@@ -40,9 +40,8 @@ struct CreditsScroll {
     std::int32_t creditsHeight = 0;  // taken from the image at the first scroll, 0 until then
 };
 
-// Renders CREDITS_LINES centred into a new image of 220 x max(180, 18 n).
-void buildCreditsImage(Image*& credits, const Image* font);
-// The same for any list of lines up to their terminator of two 255 bytes.
-void buildCreditsImage(Image*& credits, const Image* font, const std::string_view* lines);
+// Renders the lines centred into a new image of 220 x max(180, 18 n), one line of the font's
+// height each, with a 1 ms pause after each; the caller destroys it.
+Image* buildCreditsImage(const Image* font, std::span<const std::string_view> lines = CREDITS_LINES);
 // Fills the 220 x 180 window with the next frame and moves the credits up by one row.
 void scrollCredits(Image* window, const Image* credits, CreditsScroll& scroll);

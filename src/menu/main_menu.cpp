@@ -15,8 +15,6 @@
 
 namespace {
 
-enum class PanelView { Credits, Highscores };
-
 // The credits go on where they stopped, from one visit to the next and across games.
 CreditsScroll creditsScroll;
 
@@ -44,65 +42,67 @@ void drawTitleScreen(const Image* font) {
     unlockScreen();
 }
 
-MenuChoice runMainMenu() {
-    Image* font = nullptr;
-    buildGameFont(font);
-    drawTitleScreen(font);
-
-    Music music;
-    openMusic(music, soundFilePath("main.snd").c_str());
-    PanelView view = PanelView::Credits;
-    bool highscoresShown = false;
-    Image* credits = nullptr;
-    Image* window = createImage(PANEL_WIDTH, PANEL_HEIGHT, BLACK);
+void startTitle(Title& title) {
+    title.font = buildGameFont();
+    drawTitleScreen(title.font);
+    openMusic(title.music, soundFilePath("main.snd").c_str());
+    title.window = createImage(PANEL_WIDTH, PANEL_HEIGHT, BLACK);
     const double start = timerSeconds();
-    double lastScrollStep = start - 1.0;  // the first pass scrolls and accepts M at once
-    double lastMusicKey = start - 1.0;
-    double lastPanelSwitch = start;
+    title.lastScrollStep = start - 1.0;  // the first pass scrolls and accepts M at once
+    title.lastMusicKey = start - 1.0;
+    title.lastPanelSwitch = start;
+}
 
-    MenuChoice choice;
-    for (;;) {
-        keepMusicGoing(music);
-        if (!credits) buildCreditsImage(credits, font);
-        const double now = timerSeconds();
-        const double sinceMusicKey = now - lastMusicKey;
-        const double sinceScrollStep = now - lastScrollStep;
-        const double sincePanelSwitch = now - lastPanelSwitch;
-        if (isKeyDown(KEY_ESCAPE)) {
-            choice = MenuChoice::Quit;
-            break;
-        }
-        if (isKeyDown(KEY_SPACE)) {
-            choice = MenuChoice::Play;
-            break;
-        }
-        if (isKeyDown(KEY_M) && sinceMusicKey > MENU_MUSIC_KEY_DELAY) {
-            toggleMusic(music);
-            lastMusicKey = timerSeconds();
-        }
-        if (view == PanelView::Credits && sinceScrollStep > CREDITS_STEP_INTERVAL) {
-            scrollCredits(window, credits, creditsScroll);
-            blit(Screen(), PANEL_X, PANEL_Y, window, BlitMode::Copy);
-            lastScrollStep = timerSeconds();
-            highscoresShown = false;
-            sleepFor(1);
-        }
-        if (view == PanelView::Highscores && !highscoresShown) {
-            showHighscores(font);
-            highscoresShown = true;
-        }
-        if (sincePanelSwitch > PANEL_SWITCH_INTERVAL) {
-            view = view == PanelView::Credits ? PanelView::Highscores : PanelView::Credits;
-            lastPanelSwitch = timerSeconds();
-        }
+void titlePass(Title& title) {
+    keepMusicGoing(title.music);
+    if (!title.credits) title.credits = buildCreditsImage(title.font);
+    const double now = timerSeconds();
+    const double sinceMusicKey = now - title.lastMusicKey;
+    const double sinceScrollStep = now - title.lastScrollStep;
+    const double sincePanelSwitch = now - title.lastPanelSwitch;
+    if (isKeyDown(KEY_ESCAPE)) {
+        title.choice = MenuChoice::Quit;
+        return;
+    }
+    if (isKeyDown(KEY_SPACE)) {
+        title.choice = MenuChoice::Play;
+        return;
+    }
+    if (isKeyDown(KEY_M) && sinceMusicKey > MENU_MUSIC_KEY_DELAY) {
+        toggleMusic(title.music);
+        title.lastMusicKey = timerSeconds();
+    }
+    if (title.view == PanelView::Credits && sinceScrollStep > CREDITS_STEP_INTERVAL) {
+        scrollCredits(title.window, title.credits, creditsScroll);
+        blit(Screen(), PANEL_X, PANEL_Y, title.window, BlitMode::Copy);
+        title.lastScrollStep = timerSeconds();
+        title.highscoresShown = false;
         sleepFor(1);
     }
+    if (title.view == PanelView::Highscores && !title.highscoresShown) {
+        showHighscores(title.font);
+        title.highscoresShown = true;
+    }
+    if (sincePanelSwitch > PANEL_SWITCH_INTERVAL) {
+        title.view = title.view == PanelView::Credits ? PanelView::Highscores : PanelView::Credits;
+        title.lastPanelSwitch = timerSeconds();
+    }
+    sleepFor(1);
+}
 
-    destroyImage(font);
-    destroyImage(credits);
-    destroyImage(window);
-    stopMusic(music);
-    closeMusic(music);
+void endTitle(Title& title) {
+    destroyImage(title.font);
+    destroyImage(title.credits);
+    destroyImage(title.window);
+    stopMusic(title.music);
+    closeMusic(title.music);
     dropStart();  // the Start that chose, or one still kept, never reaches the next screen
-    return choice;
+}
+
+MenuChoice runMainMenu() {
+    Title title;
+    startTitle(title);
+    while (!title.choice) titlePass(title);
+    endTitle(title);
+    return *title.choice;
 }

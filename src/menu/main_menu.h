@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/graphics.h"
+#include "platform/music.h"
 
 // A white line, both ends included.
 struct MenuLine {
@@ -38,9 +39,28 @@ inline constexpr double PANEL_SWITCH_INTERVAL = 30.0;
 inline constexpr double MENU_MUSIC_KEY_DELAY = 0.3;
 
 enum class MenuChoice { Play, Quit };
+enum class PanelView { Credits, Highscores };
+
+// One visit of the title screen, from its drawing to the pass that sees Space or Escape.
+struct Title {
+    Image* font = nullptr;
+    Image* credits = nullptr;  // built on the first pass
+    Image* window = nullptr;   // the panel's frame of the credits
+    Music music;
+    PanelView view = PanelView::Credits;
+    bool highscoresShown = false;
+    double lastScrollStep = 0;
+    double lastMusicKey = 0;
+    double lastPanelSwitch = 0;
+    std::optional<MenuChoice> choice;  // set by the pass that sees Space or Escape
+};
 
 // Draws the whole title screen in one batch with the given font.
 void drawTitleScreen(const Image* font);
 // The title screen until Space (Play) or Escape (Quit); its music is stopped and everything it
 // made is released when it returns.
 MenuChoice runMainMenu();
+// The parts of runMainMenu, for the flow between the screens, which steps a visit pass by pass.
+void startTitle(Title& title);  // draws the screen, opens the music and the credits window
+void titlePass(Title& title);   // keys, music, and the panel; sets the choice on Space or Escape
+void endTitle(Title& title);    // releases the images, stops and closes the music

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int DECISION_PAUSE_MS = 200;
 constexpr int PASS_PAUSE_MS = 1;
 
 constexpr int BAR_BRICKS = 15, COLUMN_BRICKS = 30;
@@ -73,78 +72,30 @@ int nameAreaRight(std::uint32_t points, const Image* font) {
     return std::min(NAME_AREA_RIGHT, POINTS_RIGHT - textWidth(font, std::to_string(points)) - 1);
 }
 
-// Takes the name until Enter is held; at most one edit per pass, each after the edit interval.
-std::string runNameEntry(int place, std::uint32_t points, const Image* font) {
-    const int rowY = ROW_ZERO_TOP + ROW_HEIGHT * place;
-    const int rowRight = nameAreaRight(points, font);
-    std::string name, cursor;
-    bool redraw = true;
-    double lastEdit = timerSeconds(), lastToggle = lastEdit;
-    NamePicker picker;
-    beginTextEntry();
-    for (;;) {
-        const double now = timerSeconds();
-        const double sinceEdit = now - lastEdit, sinceToggle = now - lastToggle;
-        const std::string key = readKey();
+// What a pass takes from the keys, all from the batch of its first key query.
+struct EntryKeys {
+    int code = 0;        // the first byte of the buffered press read, 0 when there was none
+    bool erase = false;  // Backspace held
+};
 
-        if (redraw) {
-            lockScreen();
-            fillBox(Screen(), NAME_LEFT, rowY, rowRight, rowY + ROW_HEIGHT - 1, BLACK);
-            drawText(Screen(), NAME_LEFT, rowY, name, font);
-            fillBox(Screen(), ENTRY_X, ENTRY_Y, ENTRY_RIGHT, ENTRY_Y + ROW_HEIGHT - 1, BLACK);
-            if (candidateShown(picker, name, HIGHSCORE_NAME_LENGTH)) {
-                const int pen = drawText(Screen(), ENTRY_X, ENTRY_Y, name, font);
-                drawPickerCandidate(Screen(), pen, ENTRY_Y, picker, !cursor.empty(), font);
-            } else {
-                drawText(Screen(), ENTRY_X, ENTRY_Y, name + cursor, font);
-            }
-            unlockScreen();
-            redraw = false;
-        }
+EntryKeys readEntryKeys() {
+    const std::string key = readKey();
+    return {key.empty() ? 0 : static_cast<unsigned char>(key[0]), isKeyDown(KEY_BACKSPACE)};
+}
 
-        // Held Backspace; the flag is only ever set here by this, so it waits for its own redraw.
-        if (isKeyDown(KEY_BACKSPACE) && sinceEdit > NAME_EDIT_INTERVAL && !redraw) {
-            if (!name.empty()) name.pop_back();
-            redraw = true;
-            lastEdit = timerSeconds();
-        }
-
-        // Control codes, extended keys (255) and keys arriving too soon are lost, not kept for later.
-        const int code = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
-        if (!redraw && code >= FIRST_NAME_CODE && code <= LAST_NAME_CODE && sinceEdit > NAME_EDIT_INTERVAL &&
-            name.size() < static_cast<std::size_t>(HIGHSCORE_NAME_LENGTH)) {
-            name += static_cast<char>(code);
-            redraw = true;
-            lastEdit = timerSeconds();
-        }
-
-        // The picker of a pad or the page: one step per pass, an edit like a typed character, under
-        // the same interval and redraw rule. Unlike a key it waits in its queue until it may act:
-        // a pad has no text to type again, so a lost press would feel like a broken button.
-        if (!redraw && sinceEdit > NAME_EDIT_INTERVAL) {
-            if (const PickerStep step = readPickerStep(); step != PickerStep::None) {
-                applyPickerStep(picker, name, step, HIGHSCORE_NAME_LENGTH);
-                redraw = true;
-                lastEdit = timerSeconds();
-            }
-        }
-
-        if (sinceToggle > CURSOR_BLINK_INTERVAL) {
-            if (cursor.empty()) {
-                cursor.push_back('_');
-            } else {
-                cursor.clear();
-            }
-            lastToggle = timerSeconds();
-            redraw = true;
-        }
-
-        sleepFor(PASS_PAUSE_MS);
-        if (isKeyDown(KEY_ENTER)) {
-            endTextEntry();
-            return name;
-        }
+// The typed name in its table row and on the entry line with the cursor.
+void drawTypedName(const NameEntry& entry) {
+    lockScreen();
+    fillBox(Screen(), NAME_LEFT, entry.rowTop, entry.rowRight, entry.rowTop + ROW_HEIGHT - 1, BLACK);
+    drawText(Screen(), NAME_LEFT, entry.rowTop, entry.name, entry.font);
+    fillBox(Screen(), ENTRY_X, ENTRY_Y, ENTRY_RIGHT, ENTRY_Y + ROW_HEIGHT - 1, BLACK);
+    if (candidateShown(entry.picker, entry.name, HIGHSCORE_NAME_LENGTH)) {
+        const int pen = drawText(Screen(), ENTRY_X, ENTRY_Y, entry.name, entry.font);
+        drawPickerCandidate(Screen(), pen, ENTRY_Y, entry.picker, !entry.cursor.empty(), entry.font);
+    } else {
+        drawText(Screen(), ENTRY_X, ENTRY_Y, entry.name + entry.cursor, entry.font);
     }
+    unlockScreen();
 }
 
 }  // namespace
@@ -155,27 +106,95 @@ std::optional<int> findPlace(const HighscoreTable& table, std::uint32_t points) 
     return std::nullopt;
 }
 
-void enterHighscore(const GameState& state) {
+void startNameEntry(NameEntry& entry, const GameState& state) {
     const LoadedHighscores loaded = loadHighscoresToSave();
-    HighscoreTable table = loaded.table;
-    const auto points = static_cast<std::uint32_t>(state.points);
-    const std::optional<int> place = findPlace(table, points);
+    entry.table = loaded.table;
+    entry.fileKept = loaded.fileKept;
+    entry.points = static_cast<std::uint32_t>(state.points);
+    entry.place = findPlace(entry.table, entry.points);
     sleepFor(DECISION_PAUSE_MS);
     dropStart();  // pressed while the game was over: no press for what follows
-    if (!place) return;
-
-    Image* font = nullptr;
-    buildGameFont(font);
-    insertResult(table, *place, points);
-    drawEntryScreen(table, font);
+    if (!entry.place) {
+        entry.done = true;
+        return;
+    }
+    entry.font = buildGameFont();
+    insertResult(entry.table, *entry.place, entry.points);
+    drawEntryScreen(entry.table, entry.font);
     std::string invitation = "Gratuliere Du hast Platz ";
-    invitation += std::to_string(*place);
+    invitation += std::to_string(*entry.place);
     invitation += " erreicht,";
-    drawText(Screen(), INVITATION_X, INVITATION_Y, invitation, font);
-    drawText(Screen(), INVITATION_X, INVITATION_Y + INVITATION_LINE, "bitte trage Deinen Namen ein.", font);
-    const std::string name = runNameEntry(*place, points, font);
-    destroyImage(font);
+    drawText(Screen(), INVITATION_X, INVITATION_Y, invitation, entry.font);
+    drawText(Screen(), INVITATION_X, INVITATION_Y + INVITATION_LINE, "bitte trage Deinen Namen ein.", entry.font);
+    entry.rowTop = ROW_ZERO_TOP + ROW_HEIGHT * *entry.place;
+    entry.rowRight = nameAreaRight(entry.points, entry.font);
+    entry.lastEdit = timerSeconds();
+    entry.lastToggle = entry.lastEdit;
+    beginTextEntry();
+}
 
-    setEntryName(table[*place - 1], name);
-    if (!loaded.fileKept) saveHighscoreTable(table);
+// Takes at most one edit per pass, each after the edit interval.
+void nameEntryPass(NameEntry& entry) {
+    const double now = timerSeconds();
+    const double sinceEdit = now - entry.lastEdit, sinceToggle = now - entry.lastToggle;
+    const EntryKeys keys = readEntryKeys();
+
+    if (entry.redraw) {
+        drawTypedName(entry);
+        entry.redraw = false;
+    }
+
+    // Held Backspace; the flag is only ever set here by this, so it waits for its own redraw.
+    if (keys.erase && sinceEdit > NAME_EDIT_INTERVAL && !entry.redraw) {
+        if (!entry.name.empty()) entry.name.pop_back();
+        entry.redraw = true;
+        entry.lastEdit = timerSeconds();
+    }
+
+    // Control codes, extended keys (255) and keys arriving too soon are lost, not kept for later.
+    if (!entry.redraw && keys.code >= FIRST_NAME_CODE && keys.code <= LAST_NAME_CODE &&
+        sinceEdit > NAME_EDIT_INTERVAL && entry.name.size() < static_cast<std::size_t>(HIGHSCORE_NAME_LENGTH)) {
+        entry.name += static_cast<char>(keys.code);
+        entry.redraw = true;
+        entry.lastEdit = timerSeconds();
+    }
+
+    // The picker of a pad or the page: one step per pass, an edit like a typed character, under
+    // the same interval and redraw rule. Unlike a key it waits in its queue until it may act:
+    // a pad has no text to type again, so a lost press would feel like a broken button.
+    if (!entry.redraw && sinceEdit > NAME_EDIT_INTERVAL) {
+        if (const PickerStep step = readPickerStep(); step != PickerStep::None) {
+            applyPickerStep(entry.picker, entry.name, step, HIGHSCORE_NAME_LENGTH);
+            entry.redraw = true;
+            entry.lastEdit = timerSeconds();
+        }
+    }
+
+    if (sinceToggle > CURSOR_BLINK_INTERVAL) {
+        if (entry.cursor.empty()) {
+            entry.cursor.push_back('_');
+        } else {
+            entry.cursor.clear();
+        }
+        entry.lastToggle = timerSeconds();
+        entry.redraw = true;
+    }
+
+    sleepFor(PASS_PAUSE_MS);
+    entry.done = isKeyDown(KEY_ENTER);
+}
+
+void endNameEntry(NameEntry& entry) {
+    if (!entry.place) return;
+    endTextEntry();
+    destroyImage(entry.font);
+    setEntryName(entry.table[*entry.place - 1], entry.name);
+    if (!entry.fileKept) saveHighscoreTable(entry.table);
+}
+
+void enterHighscore(const GameState& state) {
+    NameEntry entry;
+    startNameEntry(entry, state);
+    while (!entry.done) nameEntryPass(entry);
+    endNameEntry(entry);
 }

@@ -2,17 +2,46 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "game/game_state.h"
 #include "menu/highscores.h"
+#include "menu/name_picker.h"
+#include "platform/graphics.h"
 
 inline constexpr double NAME_EDIT_INTERVAL = 0.060;     // seconds between two edits of the name
 inline constexpr double CURSOR_BLINK_INTERVAL = 0.250;  // seconds between two cursor toggles
+inline constexpr int DECISION_PAUSE_MS = 200;  // after the table is loaded, whether the result has a place or not
 
 // The first place, 1 to 10, whose points are below `points`; none when the result beats no place.
 // Equal points do not displace an entry, and the table need not be sorted.
 std::optional<int> findPlace(const HighscoreTable& table, std::uint32_t points);
 
-// Called by the game loop once a game is over: loads the table and, when the points earn a place,
-// shows the table, takes the name until Enter and saves. Reads only `state.points`.
+// One game's result on its way into the table, from the load of the table to its save.
+struct NameEntry {
+    HighscoreTable table;   // loaded at the start, the result inserted with an empty name
+    bool fileKept = false;  // the file could not be read: this result is not saved over it
+    std::uint32_t points = 0;
+    std::optional<int> place;  // none when the result earns no place: then nothing is shown
+    Image* font = nullptr;
+    int rowTop = 0, rowRight = 0;  // the name's area in the table row of its place
+    std::string name;              // typed so far, at most HIGHSCORE_NAME_LENGTH characters
+    std::string cursor;            // "_" or empty, by turns
+    NamePicker picker;             // the candidate of a pad or the page's controls
+    bool redraw = true;
+    double lastEdit = 0;
+    double lastToggle = 0;
+    bool done = false;  // at the start without a place, or once a pass has seen Enter held
+};
+
+// Called once a game is over: loads the table and, when the points earn a place, shows the table,
+// takes the name until Enter and saves. Reads only `state.points`.
 void enterHighscore(const GameState& state);
+// The parts of enterHighscore, for the flow between the screens, which steps it pass by pass.
+// The start loads the table, places the result and pauses; with a place it draws the screen.
+void startNameEntry(NameEntry& entry, const GameState& state);
+// At most one edit of the name, the cursor's blink, a 1 ms pause; done once Enter is held.
+void nameEntryPass(NameEntry& entry);
+// With a place: releases the font, stores the name at its place and saves the table, unless the
+// file was there and could not be read.
+void endNameEntry(NameEntry& entry);

@@ -43,9 +43,9 @@ void blit(Image* target, Coord x, Coord y, const Image* source, BlitMode mode);
 void blit(Image* target, Coord x, Coord y, const Image* source, int sx1, int sy1, int sx2, int sy2, BlitMode mode);
 // Draws a byte string with a font image (header row, glyphs side by side); returns the pen's end.
 int drawText(Image* target, Coord x, Coord y, std::string_view text, const Image* font);
-// How far drawText's pen advances over `text`: each glyph's width, and the glyph height for a code
-// the font has no glyph for; 0 for anything that is not a font image.
-int textAdvance(const Image* font, std::string_view text);
+// The width of a text in pixels, how far drawText's pen advances over it: each glyph's width, and
+// the glyph height for a code the font has no glyph for; 0 for anything that is not a font image.
+int textWidth(const Image* font, std::string_view text);
 
 // The display.
 struct Desktop {

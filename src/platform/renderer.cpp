@@ -1,22 +1,31 @@
 // The software renderer: images in memory and the drawing primitives on them, shared by every
 // backend. A backend only learns that the Screen was drawn on, so that it can show it.
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 
 #include "platform/backend.h"
+#include "platform/check.h"
 #include "platform/graphics.h"
 #include "platform/picture.h"
 
 namespace {
 
-#ifndef NDEBUG
-// Debug builds know every image created, so that a wrong handle stops at the call that used it.
+// Which images are live, for the checks of programmer errors (platform/check.h). With the checks
+// on every image created is known, so that a wrong handle stops at the call that used it; without
+// them only a missing image is caught.
+#ifdef NDEBUG
+bool known(const Image* image) { return image != nullptr; }
+void remember(const Image*) {}
+bool forget(const Image* image) { return image != nullptr; }
+#else
 std::unordered_set<const Image*> createdImages;
-bool known(const Image* image) { return image == Screen() || createdImages.contains(image); }
+bool known(const Image* image) { return image && (image == Screen() || createdImages.contains(image)); }
+void remember(const Image* image) { createdImages.insert(image); }
+// False for an image that createImage did not make or that is gone already.
+bool forget(const Image* image) { return createdImages.erase(image) == 1; }
 #endif
 
 constexpr Colour RGB = 0x00FFFFFF;  // a colour without its alpha
@@ -56,8 +65,8 @@ struct FontHeader {
 };
 
 bool readFontHeader(const Image* font, FontHeader& header) {
-    assert(font && "drawing or measuring text needs a font from buildGameFont");
-    if (!font || !font->pixels || font->height < 2 || font->width < 1) return false;
+    CHECK_OR_RETURN(font, "drawing or measuring text needs a font from buildGameFont", false);
+    if (!font->pixels || font->height < 2 || font->width < 1) return false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(font->pixels);
     if (bytes[0] != 0) return false;
     header.widths = bytes + 3;
@@ -90,18 +99,14 @@ void freeImage(Image* image) {
 
 Image* createImage(int width, int height, Colour fill) {
     Image* image = allocateImage(width, height, fill);
-#ifndef NDEBUG
-    createdImages.insert(image);
-#endif
+    remember(image);
     imageCountChanged(1);
     return image;
 }
 
 void destroyImage(Image* image) {
     if (!image) return;
-#ifndef NDEBUG
-    assert(createdImages.erase(image) == 1 && "destroyImage: not made by createImage, or destroyed twice");
-#endif
+    CHECK_OR_RETURN(forget(image), "destroyImage: not made by createImage, or destroyed twice");
     imageCountChanged(-1);
     freeImage(image);
 }
@@ -154,8 +159,7 @@ void drawBox(Image* target, Coord x1, Coord y1, Coord x2, Coord y2, Colour colou
 }
 
 void fillBox(Image* target, Coord x1, Coord y1, Coord x2, Coord y2, Colour colour) {
-    assert(known(target) && "fillBox: the target is neither the Screen nor a live image");
-    if (!target) return;
+    CHECK_OR_RETURN(known(target), "fillBox: the target is neither the Screen nor a live image");
     const PixelRect box = corners(x1, y1, x2, y2);
     const int left = std::max(box.left, 0), top = std::max(box.top, 0);
     const int right = std::min(box.right, target->width - 1), bottom = std::min(box.bottom, target->height - 1);
@@ -167,23 +171,11 @@ void fillBox(Image* target, Coord x1, Coord y1, Coord x2, Coord y2, Colour colou
     noteDrawn(target, {left, top, right, bottom});
 }
 
-void grabRegion(const Image* source, Coord x1, Coord y1, Coord x2, Coord y2, Image* destination) {
-    assert(source && known(destination) && "grabRegion: no source, or a destination that is not live");
-    if (!source || !destination) return;
-    const PixelRect region = corners(x1, y1, x2, y2);
-    if (!inside(source, region.left, region.top) || !inside(source, region.right, region.bottom)) return;
-    blit(destination, 0, 0, source, region.left, region.top, region.right, region.bottom, BlitMode::Copy);
-}
+namespace {
 
-void blit(Image* target, Coord x, Coord y, const Image* source, BlitMode mode) {
-    assert(source && "blit: no source image");
-    if (!source) return;
-    blit(target, x, y, source, 0, 0, source->width - 1, source->height - 1, mode);
-}
-
-void blit(Image* target, Coord x, Coord y, const Image* source, int sx1, int sy1, int sx2, int sy2, BlitMode mode) {
-    assert(known(target) && source && "blit: no source, or a target that is neither the Screen nor live");
-    if (!target || !source || source->width <= 0 || source->height <= 0) return;
+// The copy behind blit, grabRegion and drawText, which have checked the target and the source.
+void copyRect(Image* target, Coord x, Coord y, const Image* source, int sx1, int sy1, int sx2, int sy2, BlitMode mode) {
+    if (source->width <= 0 || source->height <= 0) return;
     const PixelRect from = corners(sx1, sy1, sx2, sy2);
     sx1 = std::max(from.left, 0);
     sy1 = std::max(from.top, 0);
@@ -223,10 +215,30 @@ void blit(Image* target, Coord x, Coord y, const Image* source, int sx1, int sy1
     noteDrawn(target, {tx, ty, tx + columns - 1, ty + sy2 - sy1});
 }
 
+}  // namespace
+
+void grabRegion(const Image* source, Coord x1, Coord y1, Coord x2, Coord y2, Image* destination) {
+    CHECK_OR_RETURN(source && known(destination), "grabRegion: no source, or a destination that is not live");
+    const PixelRect region = corners(x1, y1, x2, y2);
+    if (!inside(source, region.left, region.top) || !inside(source, region.right, region.bottom)) return;
+    copyRect(destination, 0, 0, source, region.left, region.top, region.right, region.bottom, BlitMode::Copy);
+}
+
+void blit(Image* target, Coord x, Coord y, const Image* source, BlitMode mode) {
+    CHECK_OR_RETURN(source, "blit: no source image");
+    blit(target, x, y, source, 0, 0, source->width - 1, source->height - 1, mode);
+}
+
+void blit(Image* target, Coord x, Coord y, const Image* source, int sx1, int sy1, int sx2, int sy2, BlitMode mode) {
+    CHECK_OR_RETURN(known(target) && source, "blit: no source, or a target that is neither the Screen nor live");
+    copyRect(target, x, y, source, sx1, sy1, sx2, sy2, mode);
+}
+
 int drawText(Image* target, Coord x, Coord y, std::string_view text, const Image* font) {
     int pen = toPixel(x);
+    CHECK_OR_RETURN(known(target), "drawText: the target is neither the Screen nor a live image", pen);
     FontHeader header;
-    if (!target || !readFontHeader(font, header)) return pen;
+    if (!readFontHeader(font, header)) return pen;
     const int glyphHeight = font->height - 1;
     const int top = toPixel(y);
     int offsets[256] = {};
@@ -243,13 +255,13 @@ int drawText(Image* target, Coord x, Coord y, std::string_view text, const Image
         }
         const int width = header.widths[c - header.first];
         if (width > 0)
-            blit(target, pen, top, font, offsets[c], 1, offsets[c] + width - 1, glyphHeight, BlitMode::Transparent);
+            copyRect(target, pen, top, font, offsets[c], 1, offsets[c] + width - 1, glyphHeight, BlitMode::Transparent);
         pen += width;
     }
     return pen;
 }
 
-int textAdvance(const Image* font, std::string_view text) {
+int textWidth(const Image* font, std::string_view text) {
     FontHeader header;
     if (text.empty() || !readFontHeader(font, header)) return 0;
     int advance = 0;
