@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <string_view>
 
+#include "menu/highscores.h"
 #include "platform/files.h"
 
 namespace {
 
-constexpr char HIGHSCORE_FILE[] = "stapelo.hsc";
 constexpr char VERSION_LINE[] = "Stapelo " STAPELO_VERSION;
 
 // Umlauts are left out: the text goes to whatever terminal there is, in whatever encoding.
