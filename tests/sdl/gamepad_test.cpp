@@ -54,6 +54,13 @@ struct Gamepad : ::testing::Test {
         }
         return false;
     }
+    // Whether the game reads the pad: its west button (S) is seen held, then released.
+    static bool takenUp(VirtualPad& pad) {
+        pad.set(SDL_CONTROLLER_BUTTON_X, true);
+        const bool held = keySeen(KEY_S);
+        pad.set(SDL_CONTROLLER_BUTTON_X, false);
+        return held && keySeen(KEY_S, false);
+    }
     // Plays passes until `done` holds, for at most two seconds of real time.
     static bool playUntil(Game& game, const std::function<bool()>& done) {
         const double end = timerSeconds() + 2;
@@ -128,10 +135,7 @@ TEST_F(Gamepad, StartActsOncePerPressHoweverSoonAfterAMove) {
     ASSERT_TRUE(screenReady()) << "needs an X display";
     VirtualPad pad;
     ASSERT_NE(pad.joystick, nullptr) << SDL_GetError();
-    pad.set(SDL_CONTROLLER_BUTTON_X, true);
-    ASSERT_TRUE(keySeen(KEY_S)) << "the pad was not taken up as a game controller";
-    pad.set(SDL_CONTROLLER_BUTTON_X, false);
-    ASSERT_TRUE(keySeen(KEY_S, false));
+    ASSERT_TRUE(takenUp(pad)) << "the pad was not taken up as a game controller";
 
     Game game;
     startGame(game);
@@ -179,10 +183,7 @@ TEST_F(Gamepad, PickerStepsOnlyDuringANameEntry) {
     ASSERT_TRUE(screenReady()) << "needs an X display";
     VirtualPad pad;
     ASSERT_NE(pad.joystick, nullptr) << SDL_GetError();
-    pad.set(SDL_CONTROLLER_BUTTON_X, true);
-    ASSERT_TRUE(keySeen(KEY_S)) << "the pad was not taken up as a game controller";
-    pad.set(SDL_CONTROLLER_BUTTON_X, false);
-    ASSERT_TRUE(keySeen(KEY_S, false));
+    ASSERT_TRUE(takenUp(pad)) << "the pad was not taken up as a game controller";
 
     auto stepSeen = [](PickerStep wanted) {
         const double end = timerSeconds() + 1;
