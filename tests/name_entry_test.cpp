@@ -19,6 +19,7 @@
 #include "menu/highscore_banner.h"
 #include "menu/name_entry.h"
 #include "platform/headless.h"
+#include "sequences.h"
 #include "working_folder.h"
 
 namespace {
@@ -243,12 +244,6 @@ std::vector<Stroke> spaced(double from, std::string_view characters) {
     std::vector<Stroke> strokes;
     for (size_t i = 0; i < characters.size(); ++i)
         strokes.push_back(typed(from + 0.1 * i, std::string(1, characters[i])));
-    return strokes;
-}
-
-template <typename... More>
-std::vector<Stroke> join(std::vector<Stroke> strokes, More... more) {
-    (strokes.insert(strokes.end(), more.begin(), more.end()), ...);
     return strokes;
 }
 

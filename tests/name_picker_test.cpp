@@ -11,6 +11,7 @@
 #include "menu/name_entry.h"
 #include "menu/name_picker.h"
 #include "platform/headless.h"
+#include "sequences.h"
 #include "working_folder.h"
 
 namespace {
@@ -48,12 +49,6 @@ struct PadPress {
 std::vector<PadPress> repeated(double from, PickerStep step, int count) {
     std::vector<PadPress> presses;
     for (int i = 0; i < count; ++i) presses.push_back({from + 0.07 * i, step});
-    return presses;
-}
-
-template <typename... More>
-std::vector<PadPress> join(std::vector<PadPress> presses, More... more) {
-    (presses.insert(presses.end(), more.begin(), more.end()), ...);
     return presses;
 }
 
