@@ -243,13 +243,16 @@ TEST_F(HighscoreFile, FileWithoutReadPermissionIsLeftAloneAndTheDefaultsAreShown
     const std::string precious = record("Meins", 99999);
     writeFile(HIGHSCORE_FILE, precious);
     chmod(HIGHSCORE_FILE, 0);
-    if (std::FILE* probe = std::fopen(HIGHSCORE_FILE, "rb")) {
-        std::fclose(probe);
-        GTEST_SKIP() << "this user reads files without read permission (root); the directory test stands in";
-    }
-    expectTable(loadHighscoreTable(), tableOf(defaultFile()));
+    chmod(folder.c_str(), 0777);  // a save could replace it
+    const ChildRun run = runUnprivileged([] { expectTable(loadHighscoreTable(), tableOf(defaultFile())); });
+    chmod(folder.c_str(), 0700);
     chmod(HIGHSCORE_FILE, 0600);
+    if (run == ChildRun::NoOtherUser) {
+        GTEST_SKIP() << "cannot run as a user that file permissions bind";
+    }
+    EXPECT_EQ(run, ChildRun::Passed);
     EXPECT_EQ(readFile(HIGHSCORE_FILE), precious);
+    EXPECT_EQ(temporaryFilesIn(), 0);
 }
 
 // A folder that takes no files: the defaults are shown, silently, nothing is left behind, and
