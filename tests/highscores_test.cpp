@@ -247,9 +247,7 @@ TEST_F(HighscoreFile, FileWithoutReadPermissionIsLeftAloneAndTheDefaultsAreShown
     const ChildRun run = runUnprivileged([] { expectTable(loadHighscoreTable(), tableOf(defaultFile())); });
     chmod(folder.c_str(), 0700);
     chmod(HIGHSCORE_FILE, 0600);
-    if (run == ChildRun::NoOtherUser) {
-        GTEST_SKIP() << "cannot run as a user that file permissions bind";
-    }
+    if (run == ChildRun::NoOtherUser) { GTEST_SKIP() << "cannot run as a user that file permissions bind"; }
     EXPECT_EQ(run, ChildRun::Passed);
     EXPECT_EQ(readFile(HIGHSCORE_FILE), precious);
     EXPECT_EQ(temporaryFilesIn(), 0);
