@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and starts the game in build/ (beside its sound files).
+# Sets up what is missing, builds, and starts the game in build/ (beside its sound files), with the
+# arguments given: ./play.sh --help.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh play
 cd build
-exec ./stapelo
+exec ./stapelo "$@"

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     showHighscores(font);
     check(bytes.empty() || readFile(HIGHSCORE_FILE) == bytes, "a file that held something was written over");
-    check(!std::filesystem::exists(HIGHSCORE_TEMP_FILE), "a temporary file was left behind");
+    check(std::distance(std::filesystem::directory_iterator("."), {}) == 1, "a temporary file was left behind");
     check(liveImageCount() == liveBefore, "an image was not released");
     return 0;
 }

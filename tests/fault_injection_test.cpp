@@ -23,6 +23,7 @@
 #include "menu/highscores.h"
 #include "menu/main_menu.h"
 #include "platform/headless.h"
+#include "unprivileged.h"
 
 namespace {
 
@@ -134,21 +135,27 @@ struct Child {
     }
 };
 
-using FaultInjection = PlayFixture;
-
 // The child saves two tables by turns as fast as it can and is killed at a random moment, by
 // SIGKILL, or by SIGTERM and SIGINT as a logout or Ctrl+C sends them (the game keeps their
-// default action): what is left is always one of the two tables, whole.
-TEST_F(FaultInjection, SavesKilledAtRandomPointsLeaveAWholeOldOrNewTable) {
+// default action): what is left is always one of the two tables, whole. `inPlace`: the child
+// saves as a user for whom the folder takes no new files, so that every save is the one write
+// into the table itself.
+void killSavesAtRandom(const fs::path& folder, bool inPlace) {
     const HighscoreTable older = tableOf("Alt", 5000), newer = tableOf("Neu", 7000);
     const std::string olderBytes = savedBytes(older), newerBytes = savedBytes(newer);
     ASSERT_EQ(olderBytes.size(), HIGHSCORE_FILE_SIZE);
     saveHighscoreTable(older);
+    struct stat table {};
+    ASSERT_EQ(stat(HIGHSCORE_FILE, &table), 0);
+    if (inPlace) {
+        chmod(HIGHSCORE_FILE, 0666);
+        chmod(folder.c_str(), 0555);
+    }
 
     std::mt19937 random(1105);
     constexpr int KILLS = 200;
     constexpr int SIGNALS[] = {SIGKILL, SIGTERM, SIGINT};
-    int leftTemporary = 0;
+    int leftNewer = 0;
     for (int kill = 0; kill < KILLS; ++kill) {
         int pipeEnds[2];
         ASSERT_EQ(pipe(pipeEnds), 0);
@@ -160,6 +167,7 @@ TEST_F(FaultInjection, SavesKilledAtRandomPointsLeaveAWholeOldOrNewTable) {
             std::signal(SIGINT, SIG_DFL);
             std::signal(SIGTERM, SIG_DFL);
             close(pipeEnds[0]);
+            if (inPlace && !becomeUnprivileged()) _exit(3);
             for (unsigned long i = 0;; ++i) {
                 saveHighscoreTable(i % 2 ? newer : older);
                 const char saved = 1;
@@ -181,13 +189,34 @@ TEST_F(FaultInjection, SavesKilledAtRandomPointsLeaveAWholeOldOrNewTable) {
 
         const std::string left = readFile(HIGHSCORE_FILE);
         ASSERT_TRUE(left == olderBytes || left == newerBytes) << "kill " << kill << " left " << left.size() << " bytes";
-        leftTemporary += fs::exists(HIGHSCORE_TEMP_FILE);
+        leftNewer += left == newerBytes;
         const HighscoreTable loaded = loadHighscoreTable();
         EXPECT_EQ(entryName(loaded[0]), left == olderBytes ? "Alt" : "Neu");
     }
-    std::printf("faults injected: %d saves killed, %d of them with the temporary file written or half written\n", KILLS,
-                leftTemporary);
-    EXPECT_GT(leftTemporary, 0) << "no kill came during a save";
+    chmod(folder.c_str(), 0700);
+    const int leftTemporary = temporaryFilesIn();  // each save killed while writing one leaves it
+    std::printf(
+        "faults injected: %d saves%s killed, %d of them with the temporary file written or half written, %d "
+        "leaving the newer table\n",
+        KILLS, inPlace ? " in place" : "", leftTemporary, leftNewer);
+    EXPECT_GT(leftNewer, 0) << "no save was ever whole";
+    if (!inPlace) {
+        EXPECT_GT(leftTemporary, 0) << "no kill came during a save";
+        return;
+    }
+    struct stat after {};
+    ASSERT_EQ(stat(HIGHSCORE_FILE, &after), 0);
+    EXPECT_EQ(after.st_ino, table.st_ino) << "the table was replaced, not written in place";
+    EXPECT_EQ(leftTemporary, 0);
+}
+
+using FaultInjection = PlayFixture;
+
+TEST_F(FaultInjection, SavesKilledAtRandomPointsLeaveAWholeOldOrNewTable) { killSavesAtRandom(folder, false); }
+
+TEST_F(FaultInjection, SavesInPlaceKilledAtRandomPointsLeaveAWholeOldOrNewTable) {
+    if (runUnprivileged([] {}) == ChildRun::NoOtherUser) { GTEST_SKIP() << "cannot run as a user the folder refuses"; }
+    killSavesAtRandom(folder, true);
 }
 
 void fillDisk(const char* name) {
@@ -212,13 +241,13 @@ TEST_F(FaultInjection, FullDiskKeepsTheOldFile) {
     fillDisk("filler");
     saveHighscoreTable(tableOf("Voll", 90000));
     EXPECT_EQ(readFile(HIGHSCORE_FILE), before);
-    EXPECT_FALSE(fs::exists(HIGHSCORE_TEMP_FILE));
+    EXPECT_EQ(temporaryFilesIn(), 0);
 
     Visit visit;  // silent: the sound files would not fit
     playVisit(visit);
     EXPECT_TRUE(visit.entryAsked);
     EXPECT_EQ(readFile(HIGHSCORE_FILE), before) << "the entry's save on the full disk";
-    EXPECT_FALSE(fs::exists(HIGHSCORE_TEMP_FILE));
+    EXPECT_EQ(temporaryFilesIn(), 0);
     EXPECT_EQ(liveImageCount(), liveBefore);
 
     fs::remove("filler");
@@ -263,52 +292,63 @@ TEST_F(FaultInjection, CorruptSoundFilesPlaySilence) {
 }
 
 // The folder is made read-only and a child process plays in it as a user that cannot write it
-// (root writes anywhere): the panel shows what it can, games end, names are asked for and lost.
+// (root writes anywhere): the panel shows what it can, games end, names are asked for; a table the
+// player may write gets them, written in place, and one the player may not write stays as it is,
+// each lost name told in one line on standard error.
 TEST_F(FaultInjection, UnwritableWorkingFolderKeepsTheGameRunning) {
     writeSoundFiles();
     const std::string lowScores = savedBytes(tableOf("Null", 9));  // 9 down to 0: every game earns place 1
+    const std::string lost =
+        "stapelo: stapelo.hsc could not be written (Permission denied); it stays as it is, and this game's result is "
+        "not saved\n";
     struct Case {
         const char* name;
-        bool withFile;
+        unsigned tableMode;  // 0: no table
+        const std::string told;
     };
-    for (const Case& c : {Case{"a table with room", true}, Case{"no file", false}}) {
+    const Case cases[] = {
+        {"a table the player may write", 0666, ""},
+        {"a table the player may not write", 0444, lost + lost},
+        {"no table", 0, ""},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.withFile)
+        fs::remove(HIGHSCORE_FILE);
+        if (c.tableMode) {
             writeFile(HIGHSCORE_FILE, lowScores);
-        else
-            fs::remove(HIGHSCORE_FILE);
-        constexpr int CANNOT_DROP_ROOT = 77;
-        Child child;
-        ASSERT_GE(child.pid, 0);
-        if (child.pid == 0) {
-            alarm(120);  // a game that never ends must not keep the child alive
-            chmod(folder.c_str(), 0555);
-            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(CANNOT_DROP_ROOT);
+            chmod(HIGHSCORE_FILE, c.tableMode);
+        }
+        chmod(folder.c_str(), 0555);
+        const ChildRun run = runUnprivileged([&] {
             std::FILE* probe = std::fopen("probe", "wb");
             EXPECT_EQ(probe, nullptr) << "the folder takes files";
             if (probe) std::fclose(probe);
+            ::testing::internal::CaptureStderr();
             for (int round = 0; round < 2; ++round) {
                 Visit visit;
                 visit.titleSeconds = 31;  // long enough for the highscore panel
                 playVisit(visit);
                 EXPECT_TRUE(visit.gamePlayed);
-                EXPECT_EQ(visit.entryAsked, c.withFile) << "the defaults, in memory only, hold no place for it";
+                EXPECT_EQ(visit.entryAsked, c.tableMode != 0) << "the defaults, in memory only, hold no place for it";
                 EXPECT_EQ(liveImageCount(), liveBefore);
             }
-            _exit(::testing::Test::HasFailure() ? 1 : 0);
-        }
-        const int status = child.wait();
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.told);
+        });
         chmod(folder.c_str(), 0700);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == CANNOT_DROP_ROOT)
-            GTEST_SKIP() << "cannot drop root to a user that the folder refuses";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run in the read-only folder: " << status;
-        if (c.withFile)
+        if (run == ChildRun::NoOtherUser) { GTEST_SKIP() << "cannot drop root to a user that the folder refuses"; }
+        EXPECT_EQ(run, ChildRun::Passed) << "the run in the read-only folder";
+        if (c.tableMode == 0666) {
+            const HighscoreTable saved = loadHighscoreTable();
+            EXPECT_EQ(entryName(saved[0]), "Robo");
+            EXPECT_EQ(entryName(saved[1]), "Robo");
+        } else if (c.tableMode) {
             EXPECT_EQ(readFile(HIGHSCORE_FILE), lowScores);
-        else
+        } else {
             EXPECT_FALSE(fs::exists(HIGHSCORE_FILE));
-        EXPECT_FALSE(fs::exists(HIGHSCORE_TEMP_FILE));
+        }
+        EXPECT_EQ(temporaryFilesIn(), 0);
     }
-    std::printf("faults injected: 4 visits in a read-only folder\n");
+    std::printf("faults injected: 6 visits in a read-only folder\n");
 }
 
 }  // namespace

@@ -44,21 +44,23 @@ struct ReplacedFiles : ::testing::Test, WorkingFolder {
 };
 
 TEST_F(ReplacedFiles, MissingFoldersAreMadeForTheUserAlone) {
-    ASSERT_TRUE(replaceFile("share/stapelo/stapelo.hsc", "share/stapelo/stapelo.hsc.tmp", "abc", 3));
+    ASSERT_TRUE(replaceFile("share/stapelo/stapelo.hsc", "abc", 3).saved);
     EXPECT_EQ(read("share/stapelo/stapelo.hsc"), "abc");
-    EXPECT_FALSE(fs::exists("share/stapelo/stapelo.hsc.tmp"));
+    EXPECT_EQ(temporaryFilesIn("share/stapelo"), 0);
     for (const char* made : {"share", "share/stapelo"}) {
         struct stat info {};
         ASSERT_EQ(stat(made, &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700u) << made;
     }
-    ASSERT_TRUE(replaceFile("share/stapelo/stapelo.hsc", "share/stapelo/stapelo.hsc.tmp", "de", 2));
+    ASSERT_TRUE(replaceFile("share/stapelo/stapelo.hsc", "de", 2).saved);
     EXPECT_EQ(read("share/stapelo/stapelo.hsc"), "de");
 }
 
 TEST_F(ReplacedFiles, AFolderThatCannotBeMadeWritesNothing) {
     std::ofstream("share") << "a file where the folder would go";
-    EXPECT_FALSE(replaceFile("share/stapelo/stapelo.hsc", "share/stapelo/stapelo.hsc.tmp", "abc", 3));
+    const FileSaved save = replaceFile("share/stapelo/stapelo.hsc", "abc", 3);
+    EXPECT_FALSE(save.saved);
+    EXPECT_EQ(save.reason, "File exists");
     EXPECT_EQ(read("share"), "a file where the folder would go");
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,11 +20,13 @@
 #include "assets/font.h"
 #include "menu/highscores.h"
 #include "platform/headless.h"
+#include "unprivileged.h"
 #include "working_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 std::string record(std::string_view name, std::uint32_t points) {
     std::string bytes(name);
@@ -64,8 +67,6 @@ std::string readFile(const fs::path& path) {
 
 void writeFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-bool runningAsRoot() { return geteuid() == 0; }
-
 // Every test works in a fresh folder of its own: the file lives in the working directory.
 struct HighscoreFile : ::testing::Test, WorkingFolder {
     void SetUp() override { enter(); }
@@ -80,7 +81,7 @@ TEST_F(HighscoreFile, FirstLoadWritesTheDefaults) {
     expectTable(loadHighscoreTable(), tableOf(defaultFile()));
     EXPECT_EQ(readFile(HIGHSCORE_FILE), defaultFile());
     EXPECT_EQ(readFile(HIGHSCORE_FILE).substr(0, 16), std::string("NoName------\x10\x27\0\0", 16));  // 10000
-    EXPECT_FALSE(fs::exists(HIGHSCORE_TEMP_FILE));
+    EXPECT_EQ(temporaryFilesIn(), 0);
 }
 
 // Only a file with nothing in it may be replaced; every other length is read as far as it goes.
@@ -160,17 +161,22 @@ TEST_F(HighscoreFile, SaveCutShortAtAnyByteLeavesThePreviousFile) {
     newer[0].points = 123456;
     for (std::size_t room = 0; room < HIGHSCORE_FILE_SIZE; ++room) {
         headlessDiskRoom(room);
+        ::testing::internal::CaptureStderr();
         saveHighscoreTable(newer);
+        ASSERT_EQ(::testing::internal::GetCapturedStderr(),
+                  "stapelo: stapelo.hsc could not be written (No space left on device); it stays as it is, and this "
+                  "game's result is not saved\n");
         ASSERT_EQ(readFile(HIGHSCORE_FILE), defaultFile()) << "disk full after " << room << " bytes";
-        ASSERT_FALSE(fs::exists(HIGHSCORE_TEMP_FILE)) << room;
+        ASSERT_EQ(temporaryFilesIn(), 0) << room;
     }
     // What a killed save leaves behind is neither read nor in the way of the next save.
-    writeFile(HIGHSCORE_TEMP_FILE, "cut");
+    writeFile(HIGHSCORE_FILE + ".tmp-AAAAAA"s, "cut");
     expectTable(loadHighscoreTable(), tableOf(defaultFile()));
     headlessDiskRoom(HIGHSCORE_FILE_SIZE);
     saveHighscoreTable(newer);
     expectTable(loadHighscoreTable(), newer);
-    EXPECT_FALSE(fs::exists(HIGHSCORE_TEMP_FILE));
+    EXPECT_EQ(readFile(HIGHSCORE_FILE + ".tmp-AAAAAA"s), "cut");
+    EXPECT_EQ(temporaryFilesIn(), 1);
 }
 
 // Something by the file's name that cannot be read is shown as the defaults, never replaced. Root
@@ -183,7 +189,7 @@ TEST_F(HighscoreFile, WhatCannotBeReadAsAFileIsLeftAloneAndTheDefaultsAreShown) 
         expectTable(loadHighscoreTable(), tableOf(defaultFile()));
         EXPECT_TRUE(fs::is_directory(HIGHSCORE_FILE));
         EXPECT_EQ(readFile(fs::path(HIGHSCORE_FILE) / "inside"), "precious");
-        EXPECT_FALSE(fs::exists(HIGHSCORE_TEMP_FILE));
+        EXPECT_EQ(temporaryFilesIn(), 0);
         fs::remove_all(HIGHSCORE_FILE);
     }
     {
@@ -191,7 +197,7 @@ TEST_F(HighscoreFile, WhatCannotBeReadAsAFileIsLeftAloneAndTheDefaultsAreShown) 
         fs::create_symlink(HIGHSCORE_FILE, HIGHSCORE_FILE);
         expectTable(loadHighscoreTable(), tableOf(defaultFile()));
         EXPECT_TRUE(fs::is_symlink(HIGHSCORE_FILE));
-        EXPECT_FALSE(fs::exists(fs::symlink_status(HIGHSCORE_TEMP_FILE)));
+        EXPECT_EQ(temporaryFilesIn(), 0);
     }
 }
 
@@ -237,33 +243,151 @@ TEST_F(HighscoreFile, FileWithoutReadPermissionIsLeftAloneAndTheDefaultsAreShown
     const std::string precious = record("Meins", 99999);
     writeFile(HIGHSCORE_FILE, precious);
     chmod(HIGHSCORE_FILE, 0);
-    if (std::FILE* probe = std::fopen(HIGHSCORE_FILE, "rb")) {
-        std::fclose(probe);
-        GTEST_SKIP() << "this user reads files without read permission (root); the directory test stands in";
-    }
-    expectTable(loadHighscoreTable(), tableOf(defaultFile()));
+    chmod(folder.c_str(), 0777);  // a save could replace it
+    const ChildRun run = runUnprivileged([] { expectTable(loadHighscoreTable(), tableOf(defaultFile())); });
+    chmod(folder.c_str(), 0700);
     chmod(HIGHSCORE_FILE, 0600);
+    if (run == ChildRun::NoOtherUser) { GTEST_SKIP() << "cannot run as a user that file permissions bind"; }
+    EXPECT_EQ(run, ChildRun::Passed);
     EXPECT_EQ(readFile(HIGHSCORE_FILE), precious);
+    EXPECT_EQ(temporaryFilesIn(), 0);
 }
 
-// A folder that takes no files: the defaults are shown, nothing is left behind, and the next load
-// writes them once it can. Root writes into a read-only folder, so a directory standing where the
-// save's temporary file goes blocks the save instead.
+// A folder that takes no files: the defaults are shown, silently, nothing is left behind, and
+// the next load writes them once it can.
 TEST_F(HighscoreFile, UnwritableFolderShowsTheDefaultsAndTriesAgainNextTime) {
-    fs::create_directory(HIGHSCORE_TEMP_FILE);
-    expectTable(loadHighscoreTable(), tableOf(defaultFile()));
-    EXPECT_FALSE(fs::exists(HIGHSCORE_FILE));
-    EXPECT_TRUE(fs::is_directory(HIGHSCORE_TEMP_FILE));
-    fs::remove(HIGHSCORE_TEMP_FILE);
-
-    if (!runningAsRoot()) {
-        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    chmod(folder.c_str(), 0555);
+    const ChildRun run = runUnprivileged([] {
+        ::testing::internal::CaptureStderr();
         expectTable(loadHighscoreTable(), tableOf(defaultFile()));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         EXPECT_FALSE(fs::exists(HIGHSCORE_FILE));
-        fs::permissions(folder, fs::perms::owner_all);
-    }
+        EXPECT_EQ(temporaryFilesIn(), 0);
+    });
+    chmod(folder.c_str(), 0700);
+    if (run == ChildRun::NoOtherUser) { GTEST_SKIP() << "cannot run as a user that the folder refuses"; }
+    EXPECT_EQ(run, ChildRun::Passed);
     loadHighscoreTable();
     EXPECT_EQ(readFile(HIGHSCORE_FILE), defaultFile());
+}
+
+// The links in the working folder and in "other", with where each points.
+std::map<std::string, std::string> linksHere() {
+    std::map<std::string, std::string> links;
+    for (const char* place : {".", "other"})
+        for (const auto& entry : fs::directory_iterator(place))
+            if (entry.is_symlink()) links[entry.path().string()] = fs::read_symlink(entry.path()).string();
+    return links;
+}
+
+// Where a save goes and what it keeps: through links to the table they end at (the links stay),
+// the table's mode, owner and group, a new table's mode from the umask; a folder that takes no new
+// files gets the table written in place; a table the player may not write stays as it is, and one
+// line says so. Permissions bind only a user other than root: those cases run as one.
+TEST_F(HighscoreFile, SavesGoWhereTheTableIsAndKeepWhatItHas) {
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& old);  // in the working folder, which has a folder "other"
+        unsigned folderMode;
+        bool asPlayer;
+        const char* table;  // where the table is, through the links; none for a loop
+        bool saved, inPlace;
+        unsigned mode;       // the table's afterwards
+        const char* reason;  // of the line on standard error, when not saved
+    };
+    const Case cases[] = {
+        {"a link to a link to a table in another folder",
+         [](const std::string& old) {
+             writeFile("other/scores.hsc", old);
+             chmod("other/scores.hsc", 0660);
+             fs::create_symlink(fs::absolute("other/scores.hsc"), "link.hsc");
+             fs::create_symlink("link.hsc", HIGHSCORE_FILE);
+         },
+         0755, false, "other/scores.hsc", true, false, 0660, ""},
+        {"a table of mode 0640, the player's",
+         [](const std::string& old) {
+             writeFile(HIGHSCORE_FILE, old);
+             chmod(HIGHSCORE_FILE, 0640);
+             if (geteuid() == 0 && chown(HIGHSCORE_FILE, 65534, 65534) != 0) ADD_FAILURE() << "chown";
+         },
+         0755, false, HIGHSCORE_FILE, true, false, 0640, ""},
+        {"no table", [](const std::string&) {}, 0755, false, HIGHSCORE_FILE, true, false, 0664, ""},
+        {"a link to a table not yet there",
+         [](const std::string&) { fs::create_symlink("other/new.hsc", HIGHSCORE_FILE); }, 0755, false, "other/new.hsc",
+         true, false, 0664, ""},
+        {"a loop of links",
+         [](const std::string&) {
+             fs::create_symlink("loop.hsc", HIGHSCORE_FILE);
+             fs::create_symlink(HIGHSCORE_FILE, "loop.hsc");
+         },
+         0755, false, nullptr, false, false, 0, "Too many levels of symbolic links"},
+        {"a writable table, longer than 160 bytes, in a folder that takes no new files",
+         [](const std::string& old) {
+             writeFile(HIGHSCORE_FILE, old + "more");
+             chmod(HIGHSCORE_FILE, 0666);
+         },
+         0555, true, HIGHSCORE_FILE, true, true, 0666, ""},
+        {"a read-only table in a folder that takes no new files",
+         [](const std::string& old) {
+             writeFile(HIGHSCORE_FILE, old);
+             chmod(HIGHSCORE_FILE, 0444);
+         },
+         0555, true, HIGHSCORE_FILE, false, false, 0444, "Permission denied"},
+        {"a read-only table in a folder that takes files",
+         [](const std::string& old) {
+             writeFile(HIGHSCORE_FILE, old);
+             chmod(HIGHSCORE_FILE, 0444);
+         },
+         0777, true, HIGHSCORE_FILE, false, false, 0444, "Permission denied"},
+    };
+    HighscoreTable newer = tableOf(defaultFile());
+    setEntryName(newer[0], "Neu");
+    newer[0].points = 12345;
+    const std::string newerBytes = record("Neu", 12345) + defaultFile().substr(16);
+    const mode_t umaskBefore = umask(002);
+    bool noOtherUser = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chmod(folder.c_str(), 0700);
+        for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
+        fs::create_directory("other");
+        c.make(record("Alt", 500) + std::string(144, '\0'));
+        chmod(folder.c_str(), c.folderMode);
+        const std::map<std::string, std::string> links = linksHere();
+        struct stat before {};
+        const bool existed = c.table && stat(c.table, &before) == 0;
+        const std::string kept = existed ? readFile(c.table) : "";
+
+        const auto saveAndCheck = [&] {
+            ::testing::internal::CaptureStderr();
+            saveHighscoreTable(newer);
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                      c.saved ? ""
+                              : "stapelo: stapelo.hsc could not be written ("s + c.reason +
+                                    "); it stays as it is, and this game's result is not saved\n");
+            EXPECT_EQ(linksHere(), links);
+            EXPECT_EQ(temporaryFilesIn() + temporaryFilesIn("other"), 0);
+            if (!c.table) return;
+            EXPECT_EQ(readFile(c.table), c.saved ? newerBytes : kept);
+            struct stat after {};
+            ASSERT_EQ(stat(c.table, &after), 0);
+            EXPECT_EQ(after.st_mode & 07777, c.mode);
+            if (!existed) return;
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_gid, before.st_gid);
+            EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace || !c.saved) << "written in place";
+        };
+        if (!c.asPlayer) {
+            saveAndCheck();
+            continue;
+        }
+        const ChildRun run = runUnprivileged(saveAndCheck);
+        noOtherUser = noOtherUser || run == ChildRun::NoOtherUser;
+        EXPECT_NE(run, ChildRun::Failed);
+    }
+    umask(umaskBefore);
+    chmod(folder.c_str(), 0700);
+    if (noOtherUser) { GTEST_SKIP() << "cannot run as a user that permissions bind: those cases were left out"; }
 }
 
 // The panel on the Screen, compared with the same texts drawn at their places on an image of its own.
@@ -302,7 +426,7 @@ TEST_F(HighscorePanel, FileWhoseReadsFailIsShownAsTheDefaultsAndLeftAlone) {
     headlessFailReads(false);
     EXPECT_TRUE(std::vector<Colour>(Screen()->pixels, Screen()->pixels + 800 * 600) == defaults);
     EXPECT_EQ(readFile(HIGHSCORE_FILE), mine);
-    EXPECT_FALSE(fs::exists(HIGHSCORE_TEMP_FILE));
+    EXPECT_EQ(temporaryFilesIn(), 0);
     destroyImage(font);
 }
 

@@ -211,7 +211,7 @@ TEST_F(NameEntry, FileThatCannotBeReadIsNeverSavedOver) {
             fault.make(precious);
             const EntryRun run = runEntry(points);
             EXPECT_EQ(fault.left(), fault.kept);
-            EXPECT_FALSE(fs::exists(fs::symlink_status(HIGHSCORE_TEMP_FILE)));
+            EXPECT_EQ(temporaryFilesIn(), 0);
             EXPECT_EQ(run.errors, "stapelo: stapelo.hsc could not be read ("s + fault.reason +
                                       "); it stays as it is, and this game's result is not saved\n");
             EXPECT_EQ(run.milliseconds, expected.milliseconds);

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 struct WorkingFolder {
@@ -26,3 +27,11 @@ struct WorkingFolder {
         std::filesystem::remove_all(folder, ignored);
     }
 };
+
+// The temporary files that saves left in a folder ("<file>.tmp-" and six characters).
+inline int temporaryFilesIn(const std::filesystem::path& folder = ".") {
+    int left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        left += entry.path().filename().string().find(".tmp-") != std::string::npos;
+    return left;
+}

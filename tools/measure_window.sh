@@ -69,7 +69,7 @@ RESULTS="$WORK/results.tsv"  # program, figure, value
 RENDER="$(dirname "$GAME")/render_screens"
 [ -x "$RENDER" ] || RENDER="$ROOT/build/render_screens"
 mkdir "$WORK/reference"
-"$RENDER" "$WORK/reference" >/dev/null
+(cd "$WORK/reference" && "$RENDER" . >/dev/null)
 convert "$WORK/reference/title.png" -depth 8 "rgb:$WORK/title.rgb"
 TITLE=(--reference "$WORK/title.rgb" --size 800x600 --mask 460,320,679,499)  # minus the scrolling panel
 

@@ -12,6 +12,7 @@
 #include "platform/headless.h"
 
 #include "command_line.h"
+#include "own_folder.h"
 
 int main(int argc, char** argv) {
     takeWords(argc, argv, 1, 1, R"(usage: render_name_entry OUTDIR
@@ -23,10 +24,7 @@ drawn from the table it saved to OUTDIR/highscores.png.
     fs::create_directories(out);
 
     // The entry saves "stapelo.hsc" in the working directory: keep it away from the caller's.
-    const fs::path home = fs::current_path();
-    char pattern[] = "/tmp/stapelo-render-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    fs::current_path(pattern);
+    const OwnFolder own("render");
 
     headlessReset();
     setupDisplay();
@@ -50,8 +48,5 @@ drawn from the table it saved to OUTDIR/highscores.png.
     showHighscores(font);
     destroyImage(font);
     ok = savePng(Screen(), (out / "highscores.png").string()) && ok;
-
-    fs::current_path(home);
-    fs::remove_all(pattern);
     return ok && saved ? 0 : 1;
 }

@@ -1,8 +1,13 @@
 // Renders the game's screens and assets to PNG with the headless backend, for the README and
-// for looking at what the game draws: render_screens OUTDIR [WIDTHxHEIGHT ...]. For each window
-// size given, title_WIDTHxHEIGHT.png is the title screen as a window of that size shows it.
+// for looking at what the game draws: render_screens [--highscores FILE] OUTDIR [WIDTHxHEIGHT ...].
+// For each window size given, title_WIDTHxHEIGHT.png is the title screen as a window of that size
+// shows it.
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "app/startup.h"
 #include "assets/brick.h"
@@ -17,6 +22,7 @@
 #include "platform/picture.h"
 
 #include "command_line.h"
+#include "own_folder.h"
 
 namespace {
 
@@ -147,11 +153,36 @@ void renderScaledTitle(const Image* font, const std::string& size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    takeWords(argc, argv, 0, argc, R"(usage: render_screens [OUTDIR [WIDTHxHEIGHT ...]]
+    constexpr char USAGE[] = R"(usage: render_screens [--highscores FILE] [OUTDIR [WIDTHxHEIGHT ...]]
 Renders the game's screens, font and bricks to PNG files in OUTDIR (default: the working directory),
 and for each size given, title_WIDTHxHEIGHT.png: the title screen as a window of that size shows it.
-)");
-    outDir = argc > 1 ? argv[1] : ".";
+The highscore panel shows the default table, or the one in FILE (a copy is read; FILE stays as it is).
+)";
+    namespace fs = std::filesystem;
+    std::vector<std::string> words;
+    std::string highscores;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (isHelpOption(argument)) endWithUsage(USAGE, true);
+        if (argument == "--highscores" && i + 1 < argc && highscores.empty()) {
+            highscores = fs::absolute(argv[++i]).string();
+        } else if (argument.size() > 1 && argument.front() == '-') {
+            endWithUsage(USAGE, false);
+        } else {
+            words.emplace_back(argument);
+        }
+    }
+    outDir = fs::absolute(words.empty() ? "." : words.front()).string();
+    fs::create_directories(outDir);
+
+    // The panel writes the default table where it finds none: a folder of its own keeps the
+    // caller's table out of reach.
+    const OwnFolder own("render");
+    std::error_code error;
+    if (!highscores.empty() && !fs::copy_file(highscores, HIGHSCORE_FILE, error)) {
+        std::fprintf(stderr, "render_screens: cannot read %s: %s\n", highscores.c_str(), error.message().c_str());
+        return 1;
+    }
     headlessReset();
     setupDisplay();
     Image* font = buildGameFont();
@@ -159,8 +190,7 @@ and for each size given, title_WIDTHxHEIGHT.png: the title screen as a window of
     renderBricks();
     renderGame(font);
     renderTitle(font);
-    for (int i = 2; i < argc; ++i) renderScaledTitle(font, argv[i]);
+    for (std::size_t i = 1; i < words.size(); ++i) renderScaledTitle(font, words[i]);
     destroyImage(font);
-    std::remove("stapelo.hsc");  // the highscore panel wrote the default table here
     return 0;
 }

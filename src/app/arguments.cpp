@@ -10,6 +10,7 @@
 namespace {
 
 constexpr char VERSION_LINE[] = "Stapelo " STAPELO_VERSION;
+constexpr char SEE_HELP[] = " (Hilfe / help: stapelo --help)\n";
 
 // Umlauts are left out: the text goes to whatever terminal there is, in whatever encoding.
 constexpr char KEYS[] = R"(Tasten / keys:
@@ -21,6 +22,7 @@ constexpr char KEYS[] = R"(Tasten / keys:
   P                      Pause / pause
   M                      Musik an/aus / music on/off
   S                      Soundeffekte an/aus / sound effects on/off
+  Ruecktaste / Backspace Zeichen loeschen / delete (Namenseingabe / name entry)
   Enter                  Name fertig / name done (Namenseingabe / name entry)
   Alt+Enter              Fenster oder Vollbild / window or fullscreen
 )";
@@ -75,11 +77,11 @@ int answerArguments(int argc, const char* const* argv) {
     case Request::Version: std::printf("%s\n", VERSION_LINE); return 0;
     case Request::Help: std::fputs(usageText(thisBuildFiles()).c_str(), stdout); return 0;
     case Request::Unknown:
+        // One line naming what was not understood; the whole usage is one --help away.
         if (argc > 2)
-            std::fprintf(stderr, "stapelo: nur ein Argument / one argument at most\n\n");
+            std::fprintf(stderr, "stapelo: nur ein Argument / one argument at most: %s%s", argv[2], SEE_HELP);
         else
-            std::fprintf(stderr, "stapelo: unbekanntes Argument / unknown argument: %s\n\n", argv[1]);
-        std::fputs(usageText(thisBuildFiles()).c_str(), stderr);
+            std::fprintf(stderr, "stapelo: unbekanntes Argument / unknown argument: %s%s", argv[1], SEE_HELP);
         return 2;
     }
     return 2;

@@ -20,6 +20,7 @@ std::string usageText(const BuildFiles& files);
 // The files of the running build.
 BuildFiles thisBuildFiles();
 
-// Answers --help and --version on standard output (status 0) and anything else with the usage on
-// standard error (status 2). Returns that status, or -1 when the game is to start.
+// Answers --help and --version on standard output (status 0) and anything else with one line on
+// standard error that names the argument not understood (status 2). Returns that status, or -1
+// when the game is to start.
 int answerArguments(int argc, const char* const* argv);

@@ -22,10 +22,11 @@ void setupDisplay() {
     openScreen(SCREEN_WIDTH, SCREEN_HEIGHT, wantsFullscreen(desktop.width, desktop.bitsPerPixel));
     if (screenReady()) return;
     closeScreen();
-    // The line the player knows first; then, for whoever can mend it, what the system said.
+    // The line the player knows first; then, for whoever can mend it, what the system said; and, on
+    // a terminal that then waits, what ends the wait.
     std::string message = "Grafikmodus konnte nicht initialisiert werden";
     if (const std::string reason = displayFailure(); !reason.empty()) message += "\n" + reason;
-    tellOnConsole(message);
+    tellOnConsole(message, "Eine beliebige Taste beendet das Spiel.");
     // A display that never opened is a failure, and the exit status says so.
     std::exit(1);
 }

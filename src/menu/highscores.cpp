@@ -77,13 +77,19 @@ struct TableLoad {
     std::string reason;
 };
 
+FileSaved writeTable(const HighscoreTable& table) {
+    const FileBytes bytes = encode(table);
+    return replaceFile(userFilePath(HIGHSCORE_FILE), bytes.data(), bytes.size());
+}
+
 TableLoad loadTable() {
     FileRead file = readHighscoreFile();
     const bool nothingToLose = file.found == FileFound::Missing || (file.found == FileFound::Read && file.count == 0);
     TableLoad load;
     if (nothingToLose || file.found == FileFound::Unreadable) load.table = defaultTable();
     if (nothingToLose) {
-        saveHighscoreTable(load.table);
+        // Silent when it fails: the defaults are shown all the same, and the next load tries again.
+        writeTable(load.table);
         file = readHighscoreFile();
     }
     // When the defaults could not be written, they are what the player sees until a later load can.
@@ -117,8 +123,11 @@ LoadedHighscores loadHighscoresToSave() {
 }
 
 void saveHighscoreTable(const HighscoreTable& table) {
-    const FileBytes bytes = encode(table);
-    replaceFile(userFilePath(HIGHSCORE_FILE), userFilePath(HIGHSCORE_TEMP_FILE), bytes.data(), bytes.size());
+    const FileSaved save = writeTable(table);
+    if (!save.saved)
+        std::fprintf(stderr,
+                     "stapelo: %s could not be written (%s); it stays as it is, and this game's result is not saved\n",
+                     userFilePath(HIGHSCORE_FILE).c_str(), save.reason.c_str());
 }
 
 void drawHighscoreRows(const HighscoreTable& table, const Image* font, const HighscoreLayout& layout) {

@@ -11,8 +11,6 @@
 inline constexpr int HIGHSCORE_PLACES = 10;
 inline constexpr int HIGHSCORE_NAME_LENGTH = 12;
 inline constexpr const char* HIGHSCORE_FILE = "stapelo.hsc";  // in the working directory, or per user
-// A save goes here first and is renamed over the file once it is whole on the disk.
-inline constexpr const char* HIGHSCORE_TEMP_FILE = "stapelo.hsc.tmp";
 inline constexpr std::size_t HIGHSCORE_RECORD_SIZE = HIGHSCORE_NAME_LENGTH + 4;
 inline constexpr std::size_t HIGHSCORE_FILE_SIZE = HIGHSCORE_PLACES * HIGHSCORE_RECORD_SIZE;
 
@@ -42,8 +40,9 @@ struct LoadedHighscores {
 // loadHighscoreTable for the game-over step; when the file is kept, one line on standard error
 // says which file and why.
 LoadedHighscores loadHighscoresToSave();
-// Writes the 160 bytes to a temporary file beside it and renames that over the file, so the old
-// file stays whole unless the new one is.
+// Saves a result: the 160 bytes replace the file whole, where it really is (replaceFile). A save
+// that fails leaves the old file as it was and says which file and why in one line on standard
+// error, for the player's result is lost.
 void saveHighscoreTable(const HighscoreTable& table);
 
 // Where the ten rows of a table go: place numbers end at placeRight, names start at nameLeft,

@@ -263,6 +263,7 @@ int liveImageCount() { return liveImages; }
 
 void headlessDiskRoom(std::size_t bytes) { state.diskRoom = bytes; }
 std::size_t writeToDisk(std::FILE* file, const void* bytes, std::size_t size) {
+    if (size > state.diskRoom) errno = ENOSPC;  // what a full disk says
     return std::fwrite(bytes, 1, std::min(size, state.diskRoom), file);
 }
 

@@ -20,11 +20,13 @@ void restoreAndEnd(int signal) {
 
 }  // namespace
 
-void tellOnConsole(std::string_view message) {
+void tellOnConsole(std::string_view message, std::string_view keyLine) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
     std::fflush(stderr);
     // Started from a launcher there is nobody to press a key: only a terminal waits.
     if (!isatty(STDIN_FILENO)) return;
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(keyLine.size()), keyLine.data());
+    std::fflush(stderr);
     const bool raw = tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
     if (raw) {
         for (const int signal : {SIGINT, SIGTERM, SIGHUP})

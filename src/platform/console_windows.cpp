@@ -20,13 +20,15 @@ std::wstring fromWindows1252(std::string_view text) {
 
 }  // namespace
 
-void tellOnConsole(std::string_view message) {
+void tellOnConsole(std::string_view message, std::string_view keyLine) {
     // Redirected or on a console, standard error keeps the line for whoever reads it.
     std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
     std::fflush(stderr);
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     if (input != nullptr && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode)) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(keyLine.size()), keyLine.data());
+        std::fflush(stderr);
         FlushConsoleInputBuffer(input);
         INPUT_RECORD record{};
         DWORD read = 0;

@@ -1,12 +1,15 @@
-// The game's files: their places, and replacing a file whole (write beside it, sync, rename).
+// The game's files: their places, and replacing a file whole where it really is (write beside it,
+// sync, rename; or, where nothing may be made beside it, one write in place).
 #include "platform/files.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <random>
 #include <set>
 #include <system_error>
 
@@ -15,9 +18,12 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #ifdef __EMSCRIPTEN__
@@ -30,23 +36,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool syncToDisk(std::FILE* file) {
-#ifdef _WIN32
-    return _commit(_fileno(file)) == 0;
-#else
-    return fsync(fileno(file)) == 0;
-#endif
+// Makes the folders missing on the way to `folder`, each readable by its owner alone.
+std::error_code makeFolder(const fs::path& folder) {
+    std::error_code error;
+    if (folder.empty() || fs::is_directory(folder, error)) return {};
+    if (const std::error_code above = makeFolder(folder.parent_path())) return above;
+    if (!fs::create_directory(folder, error) && !fs::is_directory(folder)) {
+        return error ? error : std::make_error_code(std::errc::not_a_directory);
+    }
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
+    return {};
 }
 
-// Makes the folders missing on the way to `folder`, each readable by its owner alone.
-bool makeFolder(const fs::path& folder) {
-    std::error_code error;
-    if (folder.empty() || fs::is_directory(folder, error)) return true;
-    if (!makeFolder(folder.parent_path())) return false;
-    if (!fs::create_directory(folder, error) && !fs::is_directory(folder, error)) return false;
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
-    return true;
+// The end of a temporary file's name: no two saves, of this process or another, pick the same,
+// and the file is made only where nothing has that name, so nothing planted there is followed.
+std::string temporarySuffix() {
+    static constexpr char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::string suffix = ".tmp-";
+    for (int i = 0; i < 6; ++i) suffix += LETTERS[random() % (sizeof LETTERS - 1)];
+    return suffix;
 }
+constexpr int TEMPORARY_TRIES = 100;
 
 #ifdef STAPELO_DATA_DIR
 // The data folder of an installed game: found from the program's own place (so that a moved
@@ -198,21 +209,215 @@ FileStart readFileStart(const std::string& path, std::size_t limit) {
     return start;
 }
 
-bool replaceFile(const std::string& path, const std::string& temporaryPath, const void* bytes, std::size_t size) {
-    if (!makeFolder(fs::path(path).parent_path())) return false;
-    std::FILE* file = std::fopen(temporaryPath.c_str(), "wb");
-    if (!file) return false;
-    const bool written = writeToDisk(file, bytes, size) == size && std::fflush(file) == 0 && syncToDisk(file);
-    const bool closed = std::fclose(file) == 0;
-    std::error_code error;
-    if (written && closed) {
-        // Renaming over an existing file is atomic on POSIX, and std::filesystem replaces it on Windows too.
-        fs::rename(temporaryPath, path, error);
-#ifdef __EMSCRIPTEN__
-        if (!error) keepUserFile(path.c_str());
-#endif
-        if (!error) return true;
+namespace {
+
+#ifdef _WIN32
+
+std::string windowsReason(DWORD code) {
+    char* text = nullptr;
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string reason = length ? std::string(text, length) : "error " + std::to_string(code);
+    LocalFree(text);
+    while (!reason.empty() && std::strchr("\r\n. ", reason.back())) reason.pop_back();
+    return reason;
+}
+
+FileSaved failed(DWORD code) { return {false, windowsReason(code)}; }
+
+// The path of the file an open handle names, links followed; empty when it cannot be had.
+std::wstring finalPath(HANDLE handle) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length);  // too short: `length` is the room it needs
     }
-    fs::remove(temporaryPath, error);
-    return false;
+}
+
+FileSaved writeInPlace(const std::wstring& target, const void* bytes, std::size_t size) {
+    const HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return failed(GetLastError());
+    DWORD written = 0;
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(size);
+    bool whole = WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr) && written == size;
+    DWORD error = whole ? 0 : GetLastError();
+    if (whole && written != size) error = ERROR_DISK_FULL;
+    whole = whole && FlushFileBuffers(file) && SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    if (!whole && error == 0) error = GetLastError();
+    CloseHandle(file);
+    return whole ? FileSaved{true, {}} : failed(error);
+}
+
+FileSaved replaceWhere(const std::string& path, const void* bytes, std::size_t size) {
+    std::wstring target = fs::path(path).wstring();
+    const DWORD attributes = GetFileAttributesW(target.c_str());  // of a link itself, not its target
+    const bool replacing = attributes != INVALID_FILE_ATTRIBUTES;
+    if (replacing && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        // A link: the save goes to the file at its end, and the link stays.
+        const HANDLE linked = CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (linked == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+                return {false, "the link leads to no file"};
+            return failed(error);  // a loop of links among them
+        }
+        target = finalPath(linked);
+        const DWORD error = GetLastError();
+        CloseHandle(linked);
+        if (target.empty()) return failed(error);
+    }
+    if (replacing) {
+        // What the player may not write is not replaced either: neither a read-only file nor one
+        // whose permissions refuse writing.
+        const DWORD final = GetFileAttributesW(target.c_str());
+        if (final != INVALID_FILE_ATTRIBUTES && (final & FILE_ATTRIBUTE_READONLY)) return failed(ERROR_ACCESS_DENIED);
+        const HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe == INVALID_HANDLE_VALUE) return failed(GetLastError());
+        CloseHandle(probe);
+    }
+
+    std::wstring temporary;
+    HANDLE made = INVALID_HANDLE_VALUE;
+    DWORD cause = 0;
+    for (int attempt = 0; attempt < TEMPORARY_TRIES && made == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = target + fs::path(temporarySuffix()).wstring();
+        made = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        cause = GetLastError();
+        if (made == INVALID_HANDLE_VALUE && cause != ERROR_FILE_EXISTS && cause != ERROR_ALREADY_EXISTS) break;
+    }
+    if (made == INVALID_HANDLE_VALUE) return replacing ? writeInPlace(target, bytes, size) : failed(cause);
+
+    const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(made), _O_WRONLY | _O_BINARY);
+    std::FILE* file = descriptor < 0 ? nullptr : _fdopen(descriptor, "wb");
+    if (!file) {
+        if (descriptor < 0)
+            CloseHandle(made);
+        else
+            _close(descriptor);
+        DeleteFileW(temporary.c_str());
+        return {false, std::strerror(errno)};
+    }
+    errno = 0;
+    const bool written =
+        writeToDisk(file, bytes, size) == size && std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
+    const int error = errno ? errno : ENOSPC;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        DeleteFileW(temporary.c_str());
+        return {false, std::strerror(written ? errno : error)};
+    }
+    // ReplaceFileW keeps the replaced file's attributes, owner and permissions.
+    const BOOL moved = replacing ? ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
+                                                REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                                 : MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    if (moved) return {true, {}};
+    const DWORD refused = GetLastError();
+    DeleteFileW(temporary.c_str());
+    return failed(refused);
+}
+
+#else
+
+FileSaved failed(int error) { return {false, std::strerror(error)}; }
+
+// The file a save of `path` replaces: where its links end, which need not exist yet. Empty, with
+// `error`, for a loop of links or a link that cannot be read.
+constexpr int MOST_LINKS = 40;
+fs::path linkTarget(const fs::path& path, int& error) {
+    fs::path at = path;
+    for (int link = 0; link <= MOST_LINKS; ++link) {
+        struct stat info {};
+        if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+        std::error_code unread;
+        const fs::path next = fs::read_symlink(at, unread);
+        if (unread) {
+            error = unread.value();
+            return {};
+        }
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    error = ELOOP;
+    return {};
+}
+
+// The old table was read before, so only this one write is at risk; it lands whole or not at all
+// where the file keeps its blocks, and what follows the bytes goes only once they are synced.
+FileSaved writeInPlace(const fs::path& target, const void* bytes, std::size_t size) {
+    const int file = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (file < 0) return failed(errno);
+    const ssize_t written = pwrite(file, bytes, size, 0);
+    int error = written == static_cast<ssize_t>(size) ? 0 : written < 0 ? errno : ENOSPC;
+    if (!error && fsync(file) != 0) error = errno;
+    if (!error && ftruncate(file, static_cast<off_t>(size)) != 0) error = errno;
+    if (!error && fsync(file) != 0) error = errno;
+    if (close(file) != 0 && !error) error = errno;
+    return error ? failed(error) : FileSaved{true, {}};
+}
+
+FileSaved replaceWhere(const std::string& path, const void* bytes, std::size_t size) {
+    int error = 0;
+    const fs::path target = linkTarget(path, error);
+    if (error) return failed(error);
+    struct stat old {};
+    const bool replacing = stat(target.c_str(), &old) == 0;
+    if (!replacing && errno != ENOENT) return failed(errno);
+    // What the player may not write is not replaced either, though the folder would allow it.
+    if (replacing && access(target.c_str(), W_OK) != 0) return failed(errno);
+
+    std::string temporary;
+    int made = -1;
+    for (int attempt = 0; attempt < TEMPORARY_TRIES && made < 0; ++attempt) {
+        temporary = target.string() + temporarySuffix();
+        made = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);  // 0666 less the umask
+        if (made < 0 && errno != EEXIST) break;
+    }
+    if (made < 0) return replacing ? writeInPlace(target, bytes, size) : failed(errno);
+    if (replacing) {
+        // The new file takes the old one's place, and so its owner, group and mode, as far as this
+        // process may give them (the owner first: a change of owner clears the set-id bits).
+        if (fchown(made, old.st_uid, old.st_gid) != 0 && fchown(made, static_cast<uid_t>(-1), old.st_gid) != 0) {}
+        fchmod(made, old.st_mode & 07777);
+    }
+
+    std::FILE* file = fdopen(made, "wb");
+    if (!file) {
+        error = errno;
+        close(made);
+        unlink(temporary.c_str());
+        return failed(error);
+    }
+    errno = 0;
+    if (writeToDisk(file, bytes, size) != size || std::fflush(file) != 0 || fsync(fileno(file)) != 0)
+        error = errno ? errno : EIO;
+    if (std::fclose(file) != 0 && !error) error = errno;
+    // Renaming over the old file is atomic: the table is the old one or the new one, whole.
+    if (!error && std::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+    if (error) {
+        unlink(temporary.c_str());
+        return failed(error);
+    }
+#ifdef __EMSCRIPTEN__
+    keepUserFile(path.c_str());
+#endif
+    return {true, {}};
+}
+
+#endif
+
+}  // namespace
+
+FileSaved replaceFile(const std::string& path, const void* bytes, std::size_t size) {
+    if (const std::error_code error = makeFolder(fs::path(path).parent_path())) return {false, error.message()};
+    return replaceWhere(path, bytes, size);
 }

@@ -37,10 +37,20 @@ struct FileStart {
 };
 FileStart readFileStart(const std::string& path, std::size_t limit);
 
-// Replaces the file at `path` with `size` bytes: they go to `temporaryPath` beside it first, are
-// flushed and synced to the disk, and only then is the temporary file renamed over the old one.
-// So a crash, a kill or a full disk never leaves a cut or empty file. In the browser it returns
-// once its storage has the new file too (or refused it). A missing folder on the way
-// is made first (private to the user). False when anything failed; the old file is then as it
-// was, and no temporary file is left.
-bool replaceFile(const std::string& path, const std::string& temporaryPath, const void* bytes, std::size_t size);
+// What a save did: the file is whole on the disk, or why not, as the system said.
+struct FileSaved {
+    bool saved = false;
+    std::string reason;
+};
+// Replaces the file at `path` with `size` bytes where the file really is: through symbolic links
+// to their target, which keeps its links, mode, and owner and group where the process may set
+// them (a new file gets 0666 less the umask). The bytes go to a temporary file of a name no one
+// else uses, made beside the target (`<target>.tmp-` and six characters), are flushed and synced
+// to the disk, and only then is it renamed over the target: a crash, a kill or a full disk never
+// leaves a cut or empty file. Where no file can be made beside it (a shared folder that refuses
+// new files) but the target may be written, the bytes go into it in one write from its start,
+// are synced, and the file is cut after them. A target the process may not write is never
+// replaced, and a loop of links saves nothing. A missing folder on the way is made first
+// (private to the user). On failure the old file is as it was and no temporary file is left.
+// In the browser it returns once its storage has the new file too (or refused it).
+FileSaved replaceFile(const std::string& path, const void* bytes, std::size_t size);

@@ -63,8 +63,9 @@ void closeScreen();  // gives the display back, for the failure path
 // Why the display could not be opened, as the graphics system said, with the video driver it
 // tried; empty while nothing failed.
 std::string displayFailure();
-// Prints a message on the text console and, when that is a terminal, waits for a key.
-void tellOnConsole(std::string_view message);
+// Prints a message on the text console and, when that is a terminal, `keyLine` after it, and waits
+// for a key.
+void tellOnConsole(std::string_view message, std::string_view keyLine);
 // Drawing between the two is shown at once, at unlockScreen.
 void lockScreen();
 void unlockScreen();

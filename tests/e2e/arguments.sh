@@ -1,6 +1,6 @@
 # The real game's command line: --help, -h and --version answer on standard output and end with 0,
-# an unknown argument gets the usage on standard error and 2, none of them so much as connects to
-# the display; without arguments the game opens its window as ever.
+# an unknown or a second argument gets one line on standard error naming it and 2, none of them so
+# much as connects to the display; without arguments the game opens its window as ever.
 source "$(dirname "$0")/lib.sh"
 GAME="$(cd "$GAME_DIR" && pwd)/$(basename "$GAME")"
 
@@ -20,14 +20,16 @@ while IFS='|' read -r arguments stream expected_status line; do
   [ "$stream" = stdout ] || silent=stdout
   [ -s "$WORK/$silent" ] && fail "'$arguments' wrote on $silent: $(cat "$WORK/$silent")"
   grep -qxF -- "$line" "$WORK/$stream" || fail "'$arguments' did not answer '$line' on $stream: $(cat "$WORK/$stream")"
+  [ "$stream" = stdout ] || [ "$(wc -l <"$WORK/stderr")" = 1 ] || fail "'$arguments' said more: $(cat "$WORK/stderr")"
   ! connected "$GAME_PID" || fail "'$arguments' connected to the display"
 done <<'CASES'
 --help|stdout|0|Aufruf / usage: stapelo [--help | -h | --version]
 -h|stdout|0|  SDL_AUDIODRIVER   Tonausgabe / sound output (dummy: stumm / silent)
+--help|stdout|0|  Ruecktaste / Backspace Zeichen loeschen / delete (Namenseingabe / name entry)
 --version|stdout|0|Stapelo 1.05
---fullscreen|stderr|2|stapelo: unbekanntes Argument / unknown argument: --fullscreen
-help|stderr|2|Aufruf / usage: stapelo [--help | -h | --version]
---help --version|stderr|2|stapelo: nur ein Argument / one argument at most
+--fullscreen|stderr|2|stapelo: unbekanntes Argument / unknown argument: --fullscreen (Hilfe / help: stapelo --help)
+help|stderr|2|stapelo: unbekanntes Argument / unknown argument: help (Hilfe / help: stapelo --help)
+--help --version|stderr|2|stapelo: nur ein Argument / one argument at most: --version (Hilfe / help: stapelo --help)
 CASES
 (cd "$WORK" && "$GAME" --version) | cmp -s - <(echo "Stapelo 1.05") || fail "--version is not the one line"
 

@@ -1,13 +1,13 @@
 # The real game under Xvfb: the title screen as drawn, a game started with Space and ended by
 # holding Down, the title screen again, Escape; and the music recorded through SDL's disk driver.
 source "$(dirname "$0")/lib.sh"
-BUILD="$GAME_DIR"
+BUILD="$(cd "$GAME_DIR" && pwd)"
 
 start_x 1024x768x24
 start_game
 wait_pixel 100 270 000000 10  # the key-help area is drawn
 # The brick at cell (0, 0) is exactly the dark grey brick the renderer draws.
-"$BUILD/render_screens" "$WORK" >/dev/null
+(cd "$WORK" && "$BUILD/render_screens" . >/dev/null)
 import -window "$WINDOW" "$WORK/shot.png"
 convert "$WORK/shot.png" -crop 20x20+0+0 +repage "$WORK/shot_brick.png"
 convert "$WORK/bricks.png" -crop 20x20+8+8 +repage "$WORK/drawn_brick.png"

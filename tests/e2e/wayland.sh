@@ -5,7 +5,8 @@
 # Space starts a game.
 source "$(dirname "$0")/lib.sh"
 mkdir -p "$WORK/ref"
-"$GAME_DIR/render_screens" "$WORK/ref" >/dev/null
+render="$(realpath "$GAME_DIR/render_screens")"
+(cd "$WORK/ref" && "$render" . >/dev/null)
 PANEL="460,320 679,499"
 
 # The compositor's output is 1024 x 720: the window fits under its panel, and fullscreen leaves bars

@@ -1,4 +1,5 @@
-# The real game in a virtual X server: the window it opens, Escape, and no display at all.
+# The real game in a virtual X server: the window it opens, Escape, and no display at all, with and
+# without a terminal.
 source "$(dirname "$0")/lib.sh"
 
 # A 1024 x 768 desktop gets a centred 800 x 600 window; Escape ends with status 0.
@@ -39,4 +40,56 @@ done <<'CASES'
 x11|SDL: x11 not available (video driver: x11)
 wayland|SDL: wayland not available (video driver: wayland)
 CASES
+
+# From a terminal: the same lines, then one saying that a key ends the wait; the game waits, and
+# the key ends it with status 1.
+python3 - "$GAME" "$WORK/runtime" <<'PY' || fail "no display, started from a terminal"
+import os, pty, select, sys, time
+
+game, runtime = sys.argv[1:3]
+env = {k: v for k, v in os.environ.items() if k not in ('DISPLAY', 'WAYLAND_DISPLAY', 'SDL_VIDEODRIVER')}
+env.update(XDG_RUNTIME_DIR=runtime, SDL_AUDIODRIVER='dummy')
+pid, terminal = pty.fork()
+if pid == 0:
+    os.execve(game, [game], env)
+said = b''
+
+
+def read_until(done, seconds):
+    global said
+    end = time.monotonic() + seconds
+    while not done() and time.monotonic() < end:
+        if select.select([terminal], [], [], 0.1)[0]:
+            try:
+                said += os.read(terminal, 4096)
+            except OSError:
+                return
+
+
+def lines():
+    return said.decode('utf-8', 'replace').replace('\r', '').splitlines()
+
+
+def ended(seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done:
+            return os.waitstatus_to_exitcode(status)
+        time.sleep(0.05)
+    return None
+
+
+KEY_LINE = 'Eine beliebige Taste beendet das Spiel.'
+read_until(lambda: KEY_LINE in lines(), 10)
+shown = lines()
+if len(shown) != 3 or shown[0] != 'Grafikmodus konnte nicht initialisiert werden' or shown[2] != KEY_LINE:
+    sys.exit(f'FAIL: from a terminal it said {shown}')
+if ended(0.5) is not None:
+    sys.exit('FAIL: it ended without waiting for a key')
+os.write(terminal, b'x')
+status = ended(10)
+if status != 1:
+    sys.exit(f'FAIL: a key after the message ended it with {status}')
+PY
 echo "window: ok"

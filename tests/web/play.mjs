@@ -143,10 +143,11 @@ async function makeScrollable(page) {
   assert.equal(y, 1000, 'the page did not scroll in the test at all');
 }
 
-// The Linux build's pictures, drawn with a given highscore file (or the default table) in `folder`.
+// The Linux build's pictures in `folder`, drawn with the given highscore table (or the default one).
 function renderReference(folder, highscores) {
-  if (highscores) writeFileSync(join(folder, 'stapelo.hsc'), highscores);
-  execFileSync(renderScreens, [folder], { cwd: folder, stdio: 'ignore' });
+  const table = join(folder, 'table.hsc');
+  if (highscores) writeFileSync(table, highscores);
+  execFileSync(renderScreens, [...(highscores ? ['--highscores', table] : []), folder], { cwd: folder, stdio: 'ignore' });
 }
 
 before(async () => {
