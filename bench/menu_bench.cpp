@@ -19,29 +19,25 @@ namespace {
 
 void BM_DrawTitleScreen(benchmark::State& state) {
     openBenchScreen();
-    Image* font = buildGameFont();
+    OwnedImage font = buildGameFont();
     for (auto _ : state) {
-        drawTitleScreen(font);
+        drawTitleScreen(font.get());
         benchmark::ClobberMemory();
     }
-    destroyImage(font);
 }
 BENCHMARK(BM_DrawTitleScreen);
 
 void BM_CreditsScrollStep(benchmark::State& state) {
     openBenchScreen();
-    Image* font = buildGameFont();
-    Image* credits = buildCreditsImage(font);
-    Image* window = createImage(PANEL_WIDTH, PANEL_HEIGHT, BLACK);
+    OwnedImage font = buildGameFont();
+    OwnedImage credits = buildCreditsImage(font.get());
+    OwnedImage window = createImage(PANEL_WIDTH, PANEL_HEIGHT, BLACK);
     CreditsScroll scroll;
     for (auto _ : state) {
-        scrollCredits(window, credits, scroll);
-        blit(Screen(), PANEL_X, PANEL_Y, window, BlitMode::Copy);
+        scrollCredits(window.get(), credits.get(), scroll);
+        blit(Screen(), PANEL_X, PANEL_Y, window.get(), BlitMode::Copy);
         benchmark::ClobberMemory();
     }
-    destroyImage(window);
-    destroyImage(credits);
-    destroyImage(font);
 }
 BENCHMARK(BM_CreditsScrollStep);
 

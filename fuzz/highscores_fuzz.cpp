@@ -42,7 +42,7 @@ const Image* setUp() {
     });
     headlessReset();
     setupDisplay();
-    Image* font = buildGameFont();
+    OwnedImage font = buildGameFont();
     return font;
 }
 
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(table[i].points == points, "points are not the record's four bytes, little-endian");
     }
 
-    showHighscores(font);
+    showHighscores(font.get());
     check(bytes.empty() || readFile(HIGHSCORE_FILE) == bytes, "a file that held something was written over");
     check(!std::filesystem::exists(HIGHSCORE_TEMP_FILE), "a temporary file was left behind");
     check(liveImageCount() == liveBefore, "an image was not released");

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "flow_steps.h"
 #include "app/flow.h"
 #include "game_support.h"
 #include "menu/highscores.h"
@@ -108,10 +109,10 @@ void playVisit(Visit& visit) {
             }
     });
     Flow flow;
-    while (flow.scene != Scene::None) {
-        stepFlow(flow);
-        if (flow.scene == Scene::NameEntry && flow.started) visit.entryAsked = flow.entry.place.has_value();
-    }
+    stepFlowUntil(flow, [&](const Flow& f) {
+        if (f.scene == Scene::NameEntry && f.started) visit.entryAsked = f.entry.place.has_value();
+        return false;
+    });
     headlessOnPause(nullptr);
 }
 

@@ -55,8 +55,8 @@ Span sourceSpan(int t, int n) {
 
 // The 20 x 20 brick drawn by the game, reduced or enlarged to n x n by the rule above.
 std::vector<Rgba> scaledBrick(int colourIndex, int n) {
-    Image* brick = createImage(CELL_SIZE, CELL_SIZE, 0);
-    drawBrick(brick, 0, 0, colourIndex);
+    OwnedImage brick = createImage(CELL_SIZE, CELL_SIZE, 0);
+    drawBrick(brick.get(), 0, 0, colourIndex);
     std::vector<Rgba> out(static_cast<std::size_t>(n) * n);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
@@ -67,7 +67,7 @@ std::vector<Rgba> scaledBrick(int colourIndex, int n) {
                 for (int i = static_cast<int>(sx.from); i < sx.to; ++i) {
                     const double w = (std::min(sx.to, i + 1.0) - std::max(sx.from, double(i))) *
                                      (std::min(sy.to, j + 1.0) - std::max(sy.from, double(j)));
-                    const Colour c = static_cast<Colour>(getPixel(brick, i, j));
+                    const Colour c = static_cast<Colour>(getPixel(brick.get(), i, j));
                     sum.r += w * ((c >> 16) & 0xFF);
                     sum.g += w * ((c >> 8) & 0xFF);
                     sum.b += w * (c & 0xFF);
@@ -75,7 +75,7 @@ std::vector<Rgba> scaledBrick(int colourIndex, int n) {
                 }
             out[static_cast<std::size_t>(y) * n + x] = {sum.r / area, sum.g / area, sum.b / area};
         }
-    destroyImage(brick);
+    brick.reset();
     return out;
 }
 
@@ -91,14 +91,14 @@ int pageMargin(int size) { return static_cast<int>(std::ceil(size * (0.5 - 0.4 /
 Image* renderIcon(int size, int padding, const Colour* background) {
     const int cell = (size - 2 * padding) / GRID;
     const int origin = (size - GRID * cell) / 2;
-    Image* picture = background ? createImage(size, size, *background) : createImage(size, size);
+    OwnedImage picture = background ? createImage(size, size, *background) : createImage(size, size);
     for (int row = 0; row < GRID; ++row)
         for (int column = 0; column < GRID; ++column) {
             if (PATTERN[row][column] == '.') continue;
             const std::vector<Rgba> brick = scaledBrick(PATTERN[row][column] - '0', cell);
             for (int y = 0; y < cell; ++y)
                 for (int x = 0; x < cell; ++x)
-                    setPixel(picture, origin + column * cell + x, origin + row * cell + y,
+                    setPixel(picture.get(), origin + column * cell + x, origin + row * cell + y,
                              toColour(brick[static_cast<std::size_t>(y) * cell + x]));
         }
     return picture;

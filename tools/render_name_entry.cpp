@@ -45,10 +45,10 @@ drawn from the table it saved to OUTDIR/highscores.png.
     enterHighscore({7340, 4});
     headlessOnPause(nullptr);
 
-    Image* font = buildGameFont();
+    OwnedImage font = buildGameFont();
     fillBox(Screen(), 0, 0, 799, 599, 0x00000000);
-    showHighscores(font);
-    destroyImage(font);
+    showHighscores(font.get());
+    font.reset();
     ok = savePng(Screen(), (out / "highscores.png").string()) && ok;
 
     fs::current_path(home);
