@@ -89,7 +89,7 @@ void BM_TitleScreenPassesOneSecond(benchmark::State& state) {
         const double start = timerSeconds();
         timer.watch(start + 0.1);  // the credits image is built on the first pass, within 0.03 s
         headlessPressKey(start + 1.2, KEY_ESCAPE);
-        runMainMenu();
+        playBenchScene(Scene::Title);
         headlessReleaseKey(timerSeconds(), KEY_ESCAPE);
         state.SetIterationTime(timer.seconds);
         pauses += timer.pauses;
@@ -113,7 +113,7 @@ void BM_NameEntryPassesOneSecond(benchmark::State& state) {
         for (size_t i = 0; i < name.size(); ++i)
             headlessTypeText(start + 0.3 + 0.15 * static_cast<double>(i), name.substr(i, 1));
         headlessPressKey(start + 1.3, KEY_ENTER);
-        enterHighscore({7340, 4});
+        playBenchScene(Scene::NameEntry, {7340, 4});
         headlessReleaseKey(timerSeconds(), KEY_ENTER);
         state.SetIterationTime(timer.seconds);
         pauses += timer.pauses;

@@ -86,9 +86,8 @@ int themeMargin(int size) { return size >= 48 ? size / 16 : 0; }
 // fits inside it, its corners on the circle.
 int pageMargin(int size) { return static_cast<int>(std::ceil(size * (0.5 - 0.4 / std::sqrt(2.0)))); }
 
-// The caller destroys the image; where there is no brick it holds `background` (by default the
-// mask colour).
-Image* renderIcon(int size, int padding, const Colour* background) {
+// Where there is no brick the image holds `background` (by default the mask colour).
+OwnedImage renderIcon(int size, int padding, const Colour* background) {
     const int cell = (size - 2 * padding) / GRID;
     const int origin = (size - GRID * cell) / 2;
     OwnedImage picture = background ? createImage(size, size, *background) : createImage(size, size);
@@ -132,9 +131,9 @@ browser page's icons, on black, to OUTDIR/icon-SIZE.png.
         std::filesystem::create_directories(folder, error);
         const std::string path = folder + "/" + (page ? "icon-" + std::to_string(size) : name) + ".png";
         const Colour black = BLACK;
-        Image* icon = page ? renderIcon(size, pageMargin(size), &black) : renderIcon(size, themeMargin(size), nullptr);
-        const bool saved = !error && (page ? savePng(icon, path) : saveTransparentPng(icon, path));
-        destroyImage(icon);
+        const OwnedImage icon =
+            page ? renderIcon(size, pageMargin(size), &black) : renderIcon(size, themeMargin(size), nullptr);
+        const bool saved = !error && (page ? savePng(icon.get(), path) : saveTransparentPng(icon.get(), path));
         if (!saved) {
             std::fprintf(stderr, "render_icons: could not write %s\n", path.c_str());
             return 1;

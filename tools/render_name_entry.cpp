@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/flow.h"
 #include "app/startup.h"
 #include "assets/font.h"
 #include "menu/highscores.h"
@@ -42,7 +43,10 @@ drawn from the table it saved to OUTDIR/highscores.png.
         }
     });
     headlessPressKey(1.8, KEY_ENTER);
-    enterHighscore({7340, 4});
+    Flow flow;  // the name entry alone, for a game that ended with 7340 points
+    flow.scene = Scene::NameEntry;
+    flow.game.state = {7340, 4};
+    while (flow.scene == Scene::NameEntry) stepFlow(flow);
     headlessOnPause(nullptr);
 
     OwnedImage font = buildGameFont();

@@ -37,10 +37,10 @@ void renderFont(const Image* font) {
         const int x0 = 8 + ((code - 32) % perRow) * cellWidth, y0 = 8 + ((code - 32) / perRow) * cellHeight;
         char label[8];
         std::snprintf(label, sizeof label, "%d", code);
-        drawText(sheet.get(), x0, y0, label, font.get());
+        drawText(sheet.get(), x0, y0, label, font);
         fillBox(glyph.get(), 0, 0, 19, 16, 0x00000000);
-        const int width = drawText(glyph.get(), 0, 0, std::string(1, static_cast<char>(code)), font.get());
-        drawText(sheet.get(), x0 + 36, y0, std::string(1, static_cast<char>(code)), font.get());
+        const int width = drawText(glyph.get(), 0, 0, std::string(1, static_cast<char>(code)), font);
+        drawText(sheet.get(), x0 + 36, y0, std::string(1, static_cast<char>(code)), font);
         // The enlarged glyph on a dark grey cell showing its advance width.
         fillBox(sheet.get(), x0, y0 + 20, x0 + 4 * width - 1, y0 + 20 + 4 * 17 - 1, 0x00303030);
         for (int y = 0; y < 17; ++y)
@@ -73,7 +73,7 @@ void renderFont(const Image* font) {
     };
     int y = 14 * cellHeight + 12;
     for (const char* sample : samples) {
-        drawText(sheet.get(), 8, y, sample, font.get());
+        drawText(sheet.get(), 8, y, sample, font);
         y += 20;
     }
     save(sheet.get(), "font.png");
@@ -100,22 +100,22 @@ void renderGame(const Image* font) {
     OwnedImage next = createImage(PIECE_BOX, PIECE_BOX, 0);
     for (auto [k, j] : {std::pair{1, 0}, {1, 1}, {1, 2}, {2, 2}}) setPixel(falling.get(), k, j, 4);
     for (auto [k, j] : {std::pair{0, 1}, {1, 1}, {2, 1}, {1, 2}}) setPixel(next.get(), k, j, 2);
-    drawSidePanel(GameState{1275, 3}, font.get(), next.get());
+    drawSidePanel(GameState{1275, 3}, font, next.get());
     drawBoard(board.get());
     drawPiece(falling.get(), 220 + 20 * 7, 20 * 12);
     save(Screen(), "game.png");
 }
 
 void renderTitle(const Image* font) {
-    drawTitleScreen(font.get());
-    OwnedImage credits = buildCreditsImage(font.get());
+    drawTitleScreen(font);
+    OwnedImage credits = buildCreditsImage(font);
     OwnedImage window = createImage(PANEL_WIDTH, PANEL_HEIGHT, BLACK);
     CreditsScroll scroll{60, 0};  // a few lines in, as a player sees them
     scrollCredits(window.get(), credits.get(), scroll);
     blit(Screen(), PANEL_X, PANEL_Y, window.get(), BlitMode::Copy);
     save(Screen(), "title.png");
     save(credits.get(), "credits.png");
-    showHighscores(font.get());
+    showHighscores(font);
     save(Screen(), "title_highscores.png");
 }
 
@@ -126,7 +126,7 @@ void renderScaledTitle(const Image* font, const std::string& size) {
         std::fprintf(stderr, "not a window size: %s\n", size.c_str());
         return;
     }
-    drawTitleScreen(font.get());
+    drawTitleScreen(font);
     OwnedImage window = createImage(width, height, BLACK);
     const WindowPixels pixels{reinterpret_cast<std::uint8_t*>(window->pixels), width, height, width * 4, false};
     const Placement placement = placePicture(width, height, SCREEN_WIDTH, SCREEN_HEIGHT);
