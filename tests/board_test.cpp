@@ -54,8 +54,8 @@ TEST_F(BoardFixture, NewGameStartsEmpty) {
     EXPECT_EQ(board->width, 18);
     EXPECT_EQ(board->height, 30);
     for (int i = 0; i < 18 * 30; ++i) ASSERT_EQ(board->pixels[i], 0u);
-    EXPECT_EQ(getPixel(board, 0, 30), -1);  // the floor
-    OwnedImage second = startNewGame(state);    // every game has a board of its own
+    EXPECT_EQ(getPixel(board, 0, 30), -1);    // the floor
+    OwnedImage second = startNewGame(state);  // every game has a board of its own
     EXPECT_NE(second.get(), board);
     boardImage = std::move(second);
     board = boardImage.get();

@@ -41,7 +41,8 @@ struct Credits : ::testing::Test {
         drawText(expected.get(), x, 0, text, font.get());
         bool same = true;
         for (int j = 0; j < 18; ++j)
-            for (int i = 0; i < 220; ++i) same = same && getPixel(credits.get(), i, y + j) == getPixel(expected.get(), i, j);
+            for (int i = 0; i < 220; ++i)
+                same = same && getPixel(credits.get(), i, y + j) == getPixel(expected.get(), i, j);
         return same;
     }
 };

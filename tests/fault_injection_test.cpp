@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "flow_steps.h"
 #include "app/flow.h"
+#include "flow_steps.h"
 #include "game_support.h"
 #include "menu/highscores.h"
 #include "menu/main_menu.h"

@@ -5,8 +5,8 @@
 #include <set>
 #include <vector>
 
-#include "flow_steps.h"
 #include "app/flow.h"
+#include "flow_steps.h"
 #include "game_support.h"
 #include "menu/highscores.h"
 

@@ -7,10 +7,10 @@
 #include <iterator>
 #include <vector>
 
-#include "flow_steps.h"
 #include "app/flow.h"
 #include "assets/brick.h"
 #include "assets/font.h"
+#include "flow_steps.h"
 #include "game_support.h"
 #include "menu/credits.h"
 #include "menu/highscores.h"

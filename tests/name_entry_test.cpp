@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include "flow_steps.h"
 #include "app/startup.h"
 #include "assets/brick.h"
 #include "assets/font.h"
+#include "flow_steps.h"
 #include "menu/highscore_banner.h"
 #include "menu/name_entry.h"
 #include "platform/headless.h"
@@ -360,7 +360,8 @@ TEST_F(NameEntry, ThePointsOfTheNewRowStayWhole) {
         const int rowY = 80 + 20 * c.place;
         OwnedImage row = createImage(220, 20, 0);
         headlessOnPause([&](int milliseconds) {
-            if (milliseconds == 1 && getPixel(row.get(), 0, 0) == 0) grabRegion(Screen(), 310, rowY, 529, rowY + 19, row.get());
+            if (milliseconds == 1 && getPixel(row.get(), 0, 0) == 0)
+                grabRegion(Screen(), 310, rowY, 529, rowY + 19, row.get());
         });
         headlessPressKey(0.25, KEY_ENTER);
         playScene(Scene::NameEntry, {static_cast<std::int32_t>(c.points), 1});

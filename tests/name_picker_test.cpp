@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "flow_steps.h"
 #include "app/startup.h"
 #include "assets/font.h"
+#include "flow_steps.h"
 #include "menu/highscores.h"
 #include "menu/name_entry.h"
 #include "menu/name_picker.h"
@@ -158,7 +158,8 @@ TEST_F(NamePickerEntry, TheCandidateShowsOnlyAfterAPadWasUsed) {
             if (candidate) {
                 drawText(expected.get(), pen, ENTRY_Y, "B", font.get());
                 if (cursor)
-                    drawLine(expected.get(), pen + 1, ENTRY_Y + 13, pen + textWidth(font.get(), "B") - 2, ENTRY_Y + 13, WHITE);
+                    drawLine(expected.get(), pen + 1, ENTRY_Y + 13, pen + textWidth(font.get(), "B") - 2, ENTRY_Y + 13,
+                             WHITE);
             } else if (cursor) {
                 drawText(expected.get(), pen, ENTRY_Y, "_", font.get());
             }

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "flow_steps.h"
 #include "app/flow.h"
+#include "flow_steps.h"
 #include "game/game_loop.h"
 #include "game_support.h"
 #include "menu/highscores.h"

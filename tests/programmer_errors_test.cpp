@@ -29,7 +29,8 @@ TEST(ProgrammerErrorsDeathTest, StopAtTheWrongCall) {
     Image stray{2, 2, nullptr};
     EXPECT_DEATH(fillBox(&stray, 0, 0, 1, 1, BLACK), "fillBox: the target is neither the Screen nor a live image");
     OwnedImage font = buildGameFont();
-    EXPECT_DEATH(drawText(&stray, 0, 0, "x", font.get()), "drawText: the target is neither the Screen nor a live image");
+    EXPECT_DEATH(drawText(&stray, 0, 0, "x", font.get()),
+                 "drawText: the target is neither the Screen nor a live image");
 }
 #endif
 

@@ -9,8 +9,8 @@ int findFullRow(const Board* board);
 // black row for 50 ms. The game shows one picture per pass, so that every pass returns; nothing
 // else of the game runs meanwhile.
 struct RowFlash {
-    int row = -1;    // the row flashing, -1 while none
-    int shown = 0;   // pictures shown so far
+    int row = -1;                  // the row flashing, -1 while none
+    int shown = 0;                 // pictures shown so far
     OwnedImage lightBar, darkBar;  // gone once the black row is shown
 };
 inline constexpr int FLASH_PICTURES = 6;
