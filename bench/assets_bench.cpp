@@ -12,7 +12,6 @@ void BM_BuildGameFont(benchmark::State& state) {
     for (auto _ : state) {
         OwnedImage font = buildGameFont();
         benchmark::DoNotOptimize(font->pixels);
-        font.reset();
     }
 }
 BENCHMARK(BM_BuildGameFont);

@@ -82,8 +82,6 @@ TEST(Pieces, SpawnDrawsColourShapeAndTurnsInThatOrder) {
         seedRandom(seed);
         OwnedImage piece = spawnPiece();
         for (int i = 0; i < 16; ++i) ASSERT_EQ(piece->pixels[i], expected->pixels[i]) << "seed " << seed;
-        piece.reset();
-        expected.reset();
     }
     for (auto& shape : seen)
         for (int count : shape) EXPECT_GT(count, 0);  // every shape in every turn came up

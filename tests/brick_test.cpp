@@ -49,7 +49,6 @@ TEST_F(BrickFixture, EveryIndexCoversItsSquareAndMatchesTheLinePrimitives) {
             ASSERT_NE(image->pixels[i], MASK_COLOUR);
             if (!known) { ASSERT_EQ(image->pixels[i], 0u); }
         }
-        reference.reset();
     }
 }
 

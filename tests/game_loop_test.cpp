@@ -200,6 +200,35 @@ TEST_F(GameLoop, LevelChecksAndRows) {
     }
 }
 
+// Every pass returns: a landing that clears two rows runs over thirteen passes, each flash
+// picture's pass ending with that picture's pause, and the landing's pass ends with the last.
+TEST_F(GameLoop, ALandingShowsEachFlashPictureInAPassOfItsOwn) {
+    fillRow(game.board.get(), 28);
+    fillRow(game.board.get(), 29);
+    std::vector<int> pauses;
+    headlessOnPause([&](int milliseconds) { pauses.push_back(milliseconds); });
+    std::vector<std::vector<int>> passes;
+    std::vector<std::int32_t> points;
+    game.position = {8, 10};
+    game.landed = true;
+    do {
+        pauses.clear();
+        playPass(game);
+        passes.push_back(pauses);
+        points.push_back(game.state.points);
+    } while (game.flash.row != -1);
+    const std::vector<int> flash[] = {{100}, {100}, {100}, {100}, {50}};
+    std::vector<std::vector<int>> expected = {{1, 100}};
+    expected.insert(expected.end(), std::begin(flash), std::end(flash));
+    expected.push_back({100});  // the first row removed and the second one's first picture
+    expected.insert(expected.end(), std::begin(flash), std::end(flash));
+    expected.push_back({1});  // the second row removed, then the rest of the landing's pass
+    EXPECT_EQ(passes, expected);
+    EXPECT_EQ(points, (std::vector<std::int32_t>{5, 5, 5, 5, 5, 5, 25, 25, 25, 25, 25, 25, 45}));
+    EXPECT_FALSE(game.landed);
+    EXPECT_DOUBLE_EQ(now(), 0.002 + 2 * 0.55);
+}
+
 TEST_F(GameLoop, PauseStopsEverythingButTheClockAndP) {
     playPass(game);
     headlessPressKey(timerSeconds(), KEY_P);

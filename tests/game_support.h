@@ -57,7 +57,6 @@ struct PlayFixture : ::testing::Test, WorkingFolder {
         bool same = true;
         for (int j = y; j < y + 17; ++j)
             for (int i = x; i < right; ++i) same = same && getPixel(Screen(), i, j) == getPixel(expected.get(), i, j);
-        expected.reset();
         return same;
     }
 };

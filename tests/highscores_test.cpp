@@ -330,8 +330,6 @@ TEST_F(HighscorePanel, ShowsTheFileInFileOrderInItsThreeColumns) {
         EXPECT_EQ(wrong, 0) << (file.empty() ? "defaults" : "unsorted file");
         // "10" ends where "9" ends, so it starts further left.
         EXPECT_LT(480 - textWidth(font.get(), "10"), 480 - textWidth(font.get(), "9"));
-        reference.reset();
-        font.reset();
     }
 }
 

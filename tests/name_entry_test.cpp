@@ -128,6 +128,25 @@ TEST_F(NameEntry, ResultWithoutPlaceWritesTheDefaultsPausesAndDrawsNothing) {
 }
 
 // The new result goes in with the typed name, everything below moves down and the old 10th drops out.
+// The start ends with the pause before the decision; the step after it draws the screen at once.
+TEST_F(NameEntry, TheDecisionFollowsThePauseInTheNextStep) {
+    fillBox(Screen(), 0, 0, 799, 599, 0x00123456);
+    Flow flow;
+    flow.scene = Scene::NameEntry;
+    flow.game.state = {POINTS, 1};
+    stepFlow(flow);
+    EXPECT_EQ(millis(timerSeconds()), 200);
+    EXPECT_EQ(getPixel(Screen(), 0, 0), 0x00123456) << "nothing drawn before the decision";
+    const int framesBefore = headlessFramesShown();
+    stepFlow(flow);
+    EXPECT_EQ(millis(timerSeconds()), 200) << "the decision does not pause";
+    EXPECT_EQ(headlessFramesShown(), framesBefore + 1) << "the screen in one frame";
+    EXPECT_EQ(getPixel(Screen(), 0, 0), 0);
+    headlessPressKey(timerSeconds(), KEY_ENTER);
+    stepFlowUntil(flow, [](const Flow&) { return false; });
+    headlessReleaseKey(timerSeconds(), KEY_ENTER);
+}
+
 TEST_F(NameEntry, ResultIsInsertedAndTheWholeTableSaved) {
     struct Case {
         std::uint32_t points;
@@ -373,9 +392,6 @@ TEST_F(NameEntry, ThePointsOfTheNewRowStayWhole) {
         int wrong = 0;
         for (int i = 0; i < 220 * 20; ++i) wrong += row->pixels[i] != expected->pixels[i];
         EXPECT_EQ(wrong, 0);
-        expected.reset();
-        font.reset();
-        row.reset();
     }
 }
 

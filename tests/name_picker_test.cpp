@@ -173,7 +173,6 @@ TEST_F(NamePickerEntry, TheCandidateShowsOnlyAfterAPadWasUsed) {
             seen.mismatches += wrong > 0;
             seen.candidateFrames += candidate;
             seen.underlinedFrames += candidate && cursor;
-            expected.reset();
         });
     };
 

@@ -38,7 +38,6 @@ struct PlayfieldFixture : ::testing::Test {
         for (int j = 0; j < CELL_SIZE; ++j)
             for (int i = 0; i < CELL_SIZE; ++i)
                 same = same && getPixel(Screen(), x + i, y + j) == getPixel(brick.get(), i, j);
-        brick.reset();
         return same;
     }
     // Whether the Screen shows `text` drawn at (x, y) on the black of a box.
@@ -49,7 +48,6 @@ struct PlayfieldFixture : ::testing::Test {
         for (int j = 0; j < expected->height; ++j)
             for (int i = 0; i < expected->width; ++i)
                 same = same && getPixel(Screen(), x + i, y + j) == getPixel(expected.get(), i, j);
-        expected.reset();
         return same;
     }
     static int countInWell(Colour colour) {

@@ -75,7 +75,6 @@ std::vector<Rgba> scaledBrick(int colourIndex, int n) {
                 }
             out[static_cast<std::size_t>(y) * n + x] = {sum.r / area, sum.g / area, sum.b / area};
         }
-    brick.reset();
     return out;
 }
 
