@@ -32,7 +32,7 @@ std::string readFile(const char* name) {
 }
 
 // The file lives in the working directory: a folder of the fuzzer's own, with the Screen and a font.
-const Image* setUp() {
+OwnedImage setUp() {
     static char pattern[] = "/tmp/stapelo-fuzz-hsc-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     std::filesystem::current_path(pattern);
@@ -42,14 +42,13 @@ const Image* setUp() {
     });
     headlessReset();
     setupDisplay();
-    OwnedImage font = buildGameFont();
-    return font;
+    return buildGameFont();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const Image* font = setUp();
+    static const OwnedImage font = setUp();  // kept for the whole run
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::filesystem::remove(HIGHSCORE_FILE);
     std::ofstream(HIGHSCORE_FILE, std::ios::binary) << bytes;
