@@ -32,7 +32,7 @@ struct NameEntry {
     bool redraw = true;
     double lastEdit = 0;
     double lastToggle = 0;
-    bool done = false;  // at the start without a place, or once a pass has seen Enter held
+    bool done = false;  // at the decision without a place, or once a pass has seen Enter held
 };
 
 // The game-over step, stepped by the flow between the screens once a game is over: it loads the
