@@ -46,7 +46,7 @@ void BM_LandingWithoutRows(benchmark::State& state) {
     BenchGame bench;
     for (auto _ : state) {
         state.PauseTiming();
-        fillBox(bench.game.board, 0, 0, 17, 29, 0);
+        fillBox(bench.game.board.get(), 0, 0, 17, 29, 0);
         bench.game.position = {8, 20};
         bench.game.landed = true;
         bench.game.lastGravityTime = timerSeconds();

@@ -19,29 +19,25 @@ namespace {
 
 void BM_DrawTitleScreen(benchmark::State& state) {
     openBenchScreen();
-    Image* font = buildGameFont();
+    OwnedImage font = buildGameFont();
     for (auto _ : state) {
-        drawTitleScreen(font);
+        drawTitleScreen(font.get());
         benchmark::ClobberMemory();
     }
-    destroyImage(font);
 }
 BENCHMARK(BM_DrawTitleScreen);
 
 void BM_CreditsScrollStep(benchmark::State& state) {
     openBenchScreen();
-    Image* font = buildGameFont();
-    Image* credits = buildCreditsImage(font);
-    Image* window = createImage(PANEL_WIDTH, PANEL_HEIGHT, BLACK);
+    OwnedImage font = buildGameFont();
+    OwnedImage credits = buildCreditsImage(font.get());
+    OwnedImage window = createImage(PANEL_WIDTH, PANEL_HEIGHT, BLACK);
     CreditsScroll scroll;
     for (auto _ : state) {
-        scrollCredits(window, credits, scroll);
-        blit(Screen(), PANEL_X, PANEL_Y, window, BlitMode::Copy);
+        scrollCredits(window.get(), credits.get(), scroll);
+        blit(Screen(), PANEL_X, PANEL_Y, window.get(), BlitMode::Copy);
         benchmark::ClobberMemory();
     }
-    destroyImage(window);
-    destroyImage(credits);
-    destroyImage(font);
 }
 BENCHMARK(BM_CreditsScrollStep);
 
@@ -93,7 +89,7 @@ void BM_TitleScreenPassesOneSecond(benchmark::State& state) {
         const double start = timerSeconds();
         timer.watch(start + 0.1);  // the credits image is built on the first pass, within 0.03 s
         headlessPressKey(start + 1.2, KEY_ESCAPE);
-        runMainMenu();
+        playBenchScene(Scene::Title);
         headlessReleaseKey(timerSeconds(), KEY_ESCAPE);
         state.SetIterationTime(timer.seconds);
         pauses += timer.pauses;
@@ -117,7 +113,7 @@ void BM_NameEntryPassesOneSecond(benchmark::State& state) {
         for (size_t i = 0; i < name.size(); ++i)
             headlessTypeText(start + 0.3 + 0.15 * static_cast<double>(i), name.substr(i, 1));
         headlessPressKey(start + 1.3, KEY_ENTER);
-        enterHighscore({7340, 4});
+        playBenchScene(Scene::NameEntry, {7340, 4});
         headlessReleaseKey(timerSeconds(), KEY_ENTER);
         state.SetIterationTime(timer.seconds);
         pauses += timer.pauses;

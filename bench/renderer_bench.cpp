@@ -8,28 +8,24 @@
 namespace {
 
 void BM_Memcpy800x600(benchmark::State& state) {
-    Image* from = createImage(800, 600, 0x00123456);
-    Image* to = createImage(800, 600, 0);
+    OwnedImage from = createImage(800, 600, 0x00123456);
+    OwnedImage to = createImage(800, 600, 0);
     for (auto _ : state) {
         std::memcpy(to->pixels, from->pixels, 800 * 600 * sizeof(Colour));
         benchmark::ClobberMemory();
     }
-    destroyImage(from);
-    destroyImage(to);
 }
 BENCHMARK(BM_Memcpy800x600);
 
 void BM_Blit(benchmark::State& state) {
     const auto mode = static_cast<BlitMode>(state.range(0));
     const int size = static_cast<int>(state.range(1));
-    Image* source = createImage(size == 800 ? 800 : size, size == 800 ? 600 : size, 0x00123456);
-    Image* target = createImage(800, 600, 0);
+    OwnedImage source = createImage(size == 800 ? 800 : size, size == 800 ? 600 : size, 0x00123456);
+    OwnedImage target = createImage(800, 600, 0);
     for (auto _ : state) {
-        blit(target, 0, 0, source, mode);
+        blit(target.get(), 0, 0, source.get(), mode);
         benchmark::ClobberMemory();
     }
-    destroyImage(source);
-    destroyImage(target);
 }
 BENCHMARK(BM_Blit)
     ->ArgsProduct({{static_cast<int>(BlitMode::Copy), static_cast<int>(BlitMode::Transparent),
@@ -38,12 +34,11 @@ BENCHMARK(BM_Blit)
     ->ArgNames({"mode", "size"});
 
 void BM_FillBoxScreenSized(benchmark::State& state) {
-    Image* target = createImage(800, 600, 0);
+    OwnedImage target = createImage(800, 600, 0);
     for (auto _ : state) {
-        fillBox(target, 0, 0, 799, 599, 0x00FFFFFF);
+        fillBox(target.get(), 0, 0, 799, 599, 0x00FFFFFF);
         benchmark::ClobberMemory();
     }
-    destroyImage(target);
 }
 BENCHMARK(BM_FillBoxScreenSized);
 

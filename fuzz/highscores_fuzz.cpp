@@ -32,7 +32,7 @@ std::string readFile(const char* name) {
 }
 
 // The file lives in the working directory: a folder of the fuzzer's own, with the Screen and a font.
-const Image* setUp() {
+OwnedImage setUp() {
     static char pattern[] = "/tmp/stapelo-fuzz-hsc-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     std::filesystem::current_path(pattern);
@@ -42,14 +42,13 @@ const Image* setUp() {
     });
     headlessReset();
     setupDisplay();
-    Image* font = buildGameFont();
-    return font;
+    return buildGameFont();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const Image* font = setUp();
+    static const OwnedImage font = setUp();  // kept for the whole run
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::filesystem::remove(HIGHSCORE_FILE);
     std::ofstream(HIGHSCORE_FILE, std::ios::binary) << bytes;
@@ -70,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(table[i].points == points, "points are not the record's four bytes, little-endian");
     }
 
-    showHighscores(font);
+    showHighscores(font.get());
     check(bytes.empty() || readFile(HIGHSCORE_FILE) == bytes, "a file that held something was written over");
     check(std::distance(std::filesystem::directory_iterator("."), {}) == 1, "a temporary file was left behind");
     check(liveImageCount() == liveBefore, "an image was not released");

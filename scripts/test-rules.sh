@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # House rules a reviewer would otherwise check by eye: every source as .clang-format lays it out;
 # outside src/platform no SDL, libsndfile, operating-system or backend header, so that the game
-# builds on every platform the platform layer serves; and no test seam linked into the game.
+# builds on every platform the platform layer serves; each layer of src including only its own and
+# lower ones; and no test seam linked into the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -21,6 +22,18 @@ if [ -n "$foreign" ]; then
   status=1
 fi
 
+# The layers from the bottom: each folder of src includes only its own and those below it, and
+# nothing of src includes the tests, tools, benchmarks or fuzz targets, which stand above them all.
+layers=(platform assets game menu app)
+for i in "${!layers[@]}"; do
+  allowed=$(IFS='|'; echo "${layers[*]:0:i+1}")
+  upward=$(git grep -n -E '#include "' -- "src/${layers[i]}" | grep -v -E "#include \"($allowed)/" || true)
+  if [ -n "$upward" ]; then
+    echo "src/${layers[i]} includes what is not its own or below it (${allowed//|/, }):"$'\n'"$upward"
+    status=1
+  fi
+done
+
 # What tests and tools use to look inside stays out of the game itself.
 if [ -x build/stapelo ]; then
   seams=$(nm -C build/stapelo | grep -E ' [TtWw] .*(headless|soundInitWithoutDevice|soundChannel|soundStream(Playing|FileName)|liveImageCount)' || true)
@@ -30,5 +43,5 @@ if [ -x build/stapelo ]; then
   fi
 fi
 
-[ "$status" = 0 ] && echo "rules: formatting, platform headers and the game's symbols ok"
+[ "$status" = 0 ] && echo "rules: formatting, platform headers, layers and the game's symbols ok"
 exit $status

@@ -13,10 +13,10 @@ namespace {
 
 using Picture = std::array<std::string, 4>;
 
-PieceImage* makePiece(const Picture& rows, int colour = 3) {
-    PieceImage* piece = createImage(PIECE_BOX, PIECE_BOX);
+OwnedImage makePiece(const Picture& rows, int colour = 3) {
+    OwnedImage piece = createImage(PIECE_BOX, PIECE_BOX);
     for (int j = 0; j < 4; ++j)
-        for (int k = 0; k < 4; ++k) setPixel(piece, k, j, rows[j][k] == '#' ? static_cast<Colour>(colour) : 0);
+        for (int k = 0; k < 4; ++k) setPixel(piece.get(), k, j, rows[j][k] == '#' ? static_cast<Colour>(colour) : 0);
     return piece;
 }
 
@@ -28,6 +28,7 @@ Picture pictureOf(const PieceImage* piece) {
 }
 
 struct BoardFixture : ::testing::Test {
+    OwnedImage boardImage;
     Board* board = nullptr;
     GameState state;
     int liveBefore = 0;
@@ -35,10 +36,11 @@ struct BoardFixture : ::testing::Test {
         liveBefore = liveImageCount();
         state.points = 77;
         state.level = 4;
-        board = startNewGame(state);
+        boardImage = startNewGame(state);
+        board = boardImage.get();
     }
     void TearDown() override {
-        destroyImage(board);
+        boardImage.reset();
         EXPECT_EQ(liveImageCount(), liveBefore);
     }
     void fillRow(int row, int colour = 2) {
@@ -52,11 +54,11 @@ TEST_F(BoardFixture, NewGameStartsEmpty) {
     EXPECT_EQ(board->width, 18);
     EXPECT_EQ(board->height, 30);
     for (int i = 0; i < 18 * 30; ++i) ASSERT_EQ(board->pixels[i], 0u);
-    EXPECT_EQ(getPixel(board, 0, 30), -1);  // the floor
-    Board* second = startNewGame(state);    // every game has a board of its own
-    EXPECT_NE(second, board);
-    destroyImage(board);
-    board = second;
+    EXPECT_EQ(getPixel(board, 0, 30), -1);    // the floor
+    OwnedImage second = startNewGame(state);  // every game has a board of its own
+    EXPECT_NE(second.get(), board);
+    boardImage = std::move(second);
+    board = boardImage.get();
     EXPECT_EQ(liveImageCount(), liveBefore + 1);
     PiecePosition position{3, 7};
     resetPiecePosition(position);
@@ -73,37 +75,35 @@ TEST(Pieces, SpawnDrawsColourShapeAndTurnsInThatOrder) {
         const int turns = static_cast<int>(std::floor(randomUnit() * 3));
         ++seen[shape][turns];
         // The expected piece: the table shape turned turns + 1 times.
-        PieceImage* expected = createImage(PIECE_BOX, PIECE_BOX);
-        for (int n = 0; n < 16; ++n) setPixel(expected, n / 4, n % 4, PIECE_SHAPES[shape][n] ? colour : 0);
-        for (int t = 0; t <= turns; ++t) rotatePiece(expected, PiecePosition{}, nullptr);
+        OwnedImage expected = createImage(PIECE_BOX, PIECE_BOX);
+        for (int n = 0; n < 16; ++n) setPixel(expected.get(), n / 4, n % 4, PIECE_SHAPES[shape][n] ? colour : 0);
+        for (int t = 0; t <= turns; ++t) rotatePiece(expected.get(), PiecePosition{}, nullptr);
 
         seedRandom(seed);
-        PieceImage* piece = spawnPiece();
+        OwnedImage piece = spawnPiece();
         for (int i = 0; i < 16; ++i) ASSERT_EQ(piece->pixels[i], expected->pixels[i]) << "seed " << seed;
-        destroyImage(piece);
-        destroyImage(expected);
     }
     for (auto& shape : seen)
         for (int count : shape) EXPECT_GT(count, 0);  // every shape in every turn came up
 }
 
 TEST(Pieces, QuarterTurnMapsRowOneToColumnOne) {
-    PieceImage* piece = makePiece({"....", "####", "....", "...."});
-    rotatePiece(piece, PiecePosition{}, nullptr);
-    EXPECT_EQ(pictureOf(piece), (Picture{".#..", ".#..", ".#..", ".#.."}));
-    rotatePiece(piece, PiecePosition{}, nullptr);
-    EXPECT_EQ(pictureOf(piece), (Picture{"....", "....", "####", "...."}));
-    destroyImage(piece);
+    OwnedImage piece = makePiece({"....", "####", "....", "...."});
+    rotatePiece(piece.get(), PiecePosition{}, nullptr);
+    EXPECT_EQ(pictureOf(piece.get()), (Picture{".#..", ".#..", ".#..", ".#.."}));
+    rotatePiece(piece.get(), PiecePosition{}, nullptr);
+    EXPECT_EQ(pictureOf(piece.get()), (Picture{"....", "....", "####", "...."}));
+    piece.reset();
 
     // The square and the three-cell corner turn inside the centre and keep their columns.
-    PieceImage* corner = makePiece({"....", ".##.", "..#.", "...."});
-    rotatePiece(corner, PiecePosition{}, nullptr);
-    EXPECT_EQ(pictureOf(corner), (Picture{"....", ".##.", ".#..", "...."}));
-    destroyImage(corner);
+    const OwnedImage corner = makePiece({"....", ".##.", "..#.", "...."});
+    rotatePiece(corner.get(), PiecePosition{}, nullptr);
+    EXPECT_EQ(pictureOf(corner.get()), (Picture{"....", ".##.", ".#..", "...."}));
 }
 
 TEST_F(BoardFixture, MoveResults) {
-    PieceImage* bar = makePiece({"....", "####", "....", "...."});
+    const OwnedImage barImage = makePiece({"....", "####", "....", "...."});
+    PieceImage* bar = barImage.get();
     struct Case {
         const char* what;
         PiecePosition from;
@@ -129,25 +129,25 @@ TEST_F(BoardFixture, MoveResults) {
         EXPECT_EQ(position.x, c.to.x) << c.what;
         EXPECT_EQ(position.y, c.to.y) << c.what;
     }
-    destroyImage(bar);
 }
 
 TEST_F(BoardFixture, APieceAboveTheWellPassesThroughBricks) {
     fillRow(0);
     fillRow(1);
-    PieceImage* bar = makePiece({"....", "####", "....", "...."});
+    const OwnedImage barImage = makePiece({"....", "####", "....", "...."});
+    PieceImage* bar = barImage.get();
     PiecePosition position{6, -4};
     for (int y = -3; y <= -1; ++y) {
         EXPECT_FALSE(movePiece(position, 0, 1, bar, board));
         EXPECT_EQ(position.y, y);
     }
     EXPECT_TRUE(movePiece(position, 0, 1, bar, board));  // box row 1 would meet row 1
-    destroyImage(bar);
 }
 
 TEST_F(BoardFixture, TurnAtTheWallThenTheWallRuleShiftsOntoBricks) {
     // Upright bar in box column 1 at x = -1: the turn lays it across columns -1..2.
-    PieceImage* bar = makePiece({".#..", ".#..", ".#..", ".#.."});
+    const OwnedImage barImage = makePiece({".#..", ".#..", ".#..", ".#.."});
+    PieceImage* bar = barImage.get();
     setPixel(board, 3, 12, 4);
     PiecePosition position{-1, 10};
     rotatePiece(bar, position, board);  // column -1 is not tested, so the turn is allowed
@@ -156,43 +156,41 @@ TEST_F(BoardFixture, TurnAtTheWallThenTheWallRuleShiftsOntoBricks) {
     EXPECT_EQ(position.x, 0);  // shifted without a test, onto the brick at (3, 12)
     EXPECT_FALSE(stampPiece(bar, position.x, position.y, board));
     for (int c = 0; c < 4; ++c) EXPECT_EQ(getPixel(board, c, 12), 3) << c;
-    destroyImage(bar);
 }
 
 TEST_F(BoardFixture, RefusedTurnLeavesThePiece) {
-    PieceImage* bar = makePiece({"....", "####", "....", "...."});
+    const OwnedImage barImage = makePiece({"....", "####", "....", "...."});
+    PieceImage* bar = barImage.get();
     setPixel(board, 6, 8, 1);  // under box column 1 once turned upright
     rotatePiece(bar, PiecePosition{5, 6}, board);
     EXPECT_EQ(pictureOf(bar), (Picture{"....", "####", "....", "...."}));
-    destroyImage(bar);
 }
 
 TEST_F(BoardFixture, StampReportsTheTopByTheBoxRow) {
-    PieceImage* low = makePiece({"....", "....", ".##.", ".##."}, 5);
+    const OwnedImage lowImage = makePiece({"....", "....", ".##.", ".##."}, 5);
+    PieceImage* low = lowImage.get();
     EXPECT_TRUE(stampPiece(low, 4, 0, board));  // box row 0 empty, still the top
     EXPECT_EQ(getPixel(board, 5, 2), 5);
     EXPECT_EQ(getPixel(board, 5, 1), 0);
-    PieceImage* high = makePiece({"####", "....", "....", "...."}, 2);
+    const OwnedImage highImage = makePiece({"####", "....", "....", "...."}, 2);
+    PieceImage* high = highImage.get();
     EXPECT_FALSE(stampPiece(high, 10, 1, board));
     EXPECT_EQ(getPixel(board, 13, 1), 2);
     EXPECT_TRUE(stampPiece(high, 10, -2, board));  // cells above the well are dropped
     for (int c = 10; c < 14; ++c) EXPECT_EQ(getPixel(board, c, 0), 0);
-    destroyImage(low);
-    destroyImage(high);
 }
 
 TEST(Pieces, PromoteCopiesTheNextPieceAndDrawsANewOne) {
     const int liveBefore = liveImageCount();
     seedRandom(7);
-    PieceImage* current = makePiece({"####", "####", "####", "####"}, 1);
-    PieceImage* next = spawnPiece();
-    const Picture promoted = pictureOf(next);
-    next = promoteNextPiece(next, current);
+    const OwnedImage currentImage = makePiece({"####", "####", "####", "####"}, 1);
+    PieceImage* current = currentImage.get();
+    OwnedImage next = spawnPiece();
+    const Picture promoted = pictureOf(next.get());
+    next = promoteNextPiece(next.get(), current);
     EXPECT_EQ(pictureOf(current), promoted);  // empty cells copied too
-    ASSERT_NE(next, nullptr);
+    ASSERT_NE(next.get(), nullptr);
     EXPECT_EQ(liveImageCount(), liveBefore + 2);
-    destroyImage(next);
-    destroyImage(current);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/flow.h"
+#include "flow_steps.h"
 #include "game_support.h"
 #include "menu/highscores.h"
 #include "menu/main_menu.h"
@@ -109,10 +110,10 @@ void playVisit(Visit& visit) {
             }
     });
     Flow flow;
-    while (flow.scene != Scene::None) {
-        stepFlow(flow);
-        if (flow.scene == Scene::NameEntry && flow.started) visit.entryAsked = flow.entry.place.has_value();
-    }
+    stepFlowUntil(flow, [&](const Flow& f) {
+        if (f.scene == Scene::NameEntry && f.started) visit.entryAsked = f.entry.place.has_value();
+        return false;
+    });
     headlessOnPause(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/flow.h"
+#include "flow_steps.h"
 #include "game_support.h"
 #include "menu/highscores.h"
 
@@ -22,11 +23,11 @@ struct Seen {
 Seen stepWhole(Flow& flow, int liveBefore) {
     Seen seen;
     headlessOnPause([&](int) { seen.pausedIn.insert(runningScene()); });
-    while (flow.scene != Scene::None) {
-        if (seen.scenes.empty() || seen.scenes.back() != flow.scene) seen.scenes.push_back(flow.scene);
-        if (!flow.started) seen.imagesAtStarts.push_back(liveImageCount() - liveBefore);
-        stepFlow(flow);
-    }
+    stepFlowUntil(flow, [&](const Flow& f) {
+        if (seen.scenes.empty() || seen.scenes.back() != f.scene) seen.scenes.push_back(f.scene);
+        if (!f.started) seen.imagesAtStarts.push_back(liveImageCount() - liveBefore);
+        return false;
+    });
     seen.scenes.push_back(flow.scene);
     headlessOnPause(nullptr);
     return seen;
@@ -68,7 +69,7 @@ TEST_F(Flows, EscapeEndsTheVisitOnTheTitleScreen) {
     const Seen seen = stepWhole(flow, liveBefore);
     EXPECT_EQ(seen.scenes, (std::vector<Scene>{Scene::Title, Scene::None}));
     EXPECT_EQ(flow.choice, MenuChoice::Quit);
-    EXPECT_EQ(runVisit(), MenuChoice::Quit) << "Escape held into the next visit quits at its first pass";
+    EXPECT_EQ(playVisit().choice, MenuChoice::Quit) << "Escape held into the next visit quits at its first pass";
     headlessReleaseKey(timerSeconds(), KEY_ESCAPE);
 }
 

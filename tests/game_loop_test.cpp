@@ -57,11 +57,12 @@ struct GameLoop : PlayFixture {
         do playPass(game);
         while (!done() && now() < seconds);
     }
-    // Lands the current piece at once on the next pass.
+    // Lands the current piece at once on the next pass, and plays the passes of its rows' flashes.
     void landAt(int x, int y) {
         game.position = {x, y};
         game.landed = true;
-        playPass(game);
+        do playPass(game);
+        while (game.flash.row != -1);
     }
 };
 
@@ -87,7 +88,7 @@ TEST_F(GameLoop, GravityAtLevelOneStepsALittleMoreThanEveryPointNineSeconds) {
 
 TEST_F(GameLoop, AtLevelTenThePieceFallsOnEveryPass) {
     game.state.level = 10;
-    setPiece(game.current, BAR);
+    setPiece(game.current.get(), BAR);
     for (int pass = 1; pass <= 20; ++pass) {
         playPass(game);
         EXPECT_EQ(game.position.y, SPAWN_Y + pass);
@@ -95,7 +96,7 @@ TEST_F(GameLoop, AtLevelTenThePieceFallsOnEveryPass) {
 }
 
 TEST_F(GameLoop, HoldingLeftMovesAColumnEveryElevenHundredthsAndABit) {
-    setPiece(game.current, UPRIGHT);
+    setPiece(game.current.get(), UPRIGHT);
     headlessPressKey(timerSeconds(), KEY_LEFT);
     std::vector<double> moves;
     int x = game.position.x;
@@ -113,14 +114,14 @@ TEST_F(GameLoop, HoldingLeftMovesAColumnEveryElevenHundredthsAndABit) {
 }
 
 TEST_F(GameLoop, TurnWaitsForItsDelayAfterASidewaysMove) {
-    setPiece(game.current, BAR);
+    setPiece(game.current.get(), BAR);
     headlessPressKey(timerSeconds(), KEY_RIGHT);
     headlessReleaseKey(timerSeconds() + 0.01, KEY_RIGHT);
     headlessPressKey(timerSeconds() + 0.05, KEY_UP);
     double turnedAt = -1;
     playUntil(
         [&] {
-            if (!pieceIs(game.current, BAR)) turnedAt = now();
+            if (!pieceIs(game.current.get(), BAR)) turnedAt = now();
             return turnedAt >= 0;
         },
         1);
@@ -130,7 +131,7 @@ TEST_F(GameLoop, TurnWaitsForItsDelayAfterASidewaysMove) {
 }
 
 TEST_F(GameLoop, DownStartsADropThatLastsUntilTheLanding) {
-    setPiece(game.current, BAR);
+    setPiece(game.current.get(), BAR);
     headlessPressKey(timerSeconds(), KEY_DOWN);
     headlessReleaseKey(timerSeconds() + 0.001, KEY_DOWN);
     int passes = 0;
@@ -144,13 +145,13 @@ TEST_F(GameLoop, DownStartsADropThatLastsUntilTheLanding) {
     // 33 rows down from y = -4 to the floor (bar in box row 1 rests at y = 28), one per pass,
     // then the refused step and the landing on the next pass.
     EXPECT_EQ(passes, 34);
-    EXPECT_EQ(getPixel(game.board, SPAWN_X, 29), 3);
+    EXPECT_EQ(getPixel(game.board.get(), SPAWN_X, 29), 3);
     EXPECT_FALSE(game.dropping);
 }
 
 TEST_F(GameLoop, ASidewaysMoveInThePassOfARefusedStepSlidesInsteadOfLanding) {
-    setPiece(game.current, UPRIGHT);  // box column 1: board column x + 1
-    for (int row = 10; row < BOARD_ROWS; ++row) setPixel(game.board, 8, row, 4);
+    setPiece(game.current.get(), UPRIGHT);  // box column 1: board column x + 1
+    for (int row = 10; row < BOARD_ROWS; ++row) setPixel(game.board.get(), 8, row, 4);
     game.position = {7, 6};  // resting on the stack in column 8
     game.lastGravityTime = timerSeconds() - 5;
     headlessPressKey(timerSeconds(), KEY_RIGHT);
@@ -159,18 +160,18 @@ TEST_F(GameLoop, ASidewaysMoveInThePassOfARefusedStepSlidesInsteadOfLanding) {
     EXPECT_FALSE(game.landed);
     EXPECT_EQ(game.position.x, 8);
     playUntil([&] { return game.state.points == 5; }, 60);
-    for (int row = 26; row < BOARD_ROWS; ++row) EXPECT_EQ(getPixel(game.board, 9, row), 3) << row;
+    for (int row = 26; row < BOARD_ROWS; ++row) EXPECT_EQ(getPixel(game.board.get(), 9, row), 3) << row;
 }
 
 TEST_F(GameLoop, TwentyLandingsMakeLevelTwoShownInTheSameLanding) {
     for (int landing = 1; landing <= 20; ++landing) {
-        fillBox(game.board, 0, 0, 17, 29, 0);
+        fillBox(game.board.get(), 0, 0, 17, 29, 0);
         landAt(8, 20);
         EXPECT_EQ(game.state.points, 5 * landing);
         EXPECT_EQ(game.state.level, landing < 20 ? 1 : 2);
     }
-    EXPECT_TRUE(textShown(game.font, 650, 202, "0000000100"));
-    EXPECT_TRUE(textShown(game.font, 685, 282, "02"));
+    EXPECT_TRUE(textShown(game.font.get(), 650, 202, "0000000100"));
+    EXPECT_TRUE(textShown(game.font.get(), 685, 282, "02"));
 }
 
 TEST_F(GameLoop, LevelChecksAndRows) {
@@ -188,15 +189,44 @@ TEST_F(GameLoop, LevelChecksAndRows) {
         {51195, 9, 0, 51200, 10},
     };
     for (const Case& c : cases) {
-        fillBox(game.board, 0, 0, 17, 29, 0);
-        for (int r = 0; r < c.fullRows; ++r) fillRow(game.board, 29 - r);
+        fillBox(game.board.get(), 0, 0, 17, 29, 0);
+        for (int r = 0; r < c.fullRows; ++r) fillRow(game.board.get(), 29 - r);
         game.state.points = c.points;
         game.state.level = static_cast<std::uint8_t>(c.level);
         landAt(8, 10);
         EXPECT_EQ(game.state.points, c.pointsAfter) << c.points;
         EXPECT_EQ(game.state.level, c.levelAfter) << c.points;
-        EXPECT_EQ(findFullRow(game.board), -1);
+        EXPECT_EQ(findFullRow(game.board.get()), -1);
     }
+}
+
+// Every pass returns: a landing that clears two rows runs over thirteen passes, each flash
+// picture's pass ending with that picture's pause, and the landing's pass ends with the last.
+TEST_F(GameLoop, ALandingShowsEachFlashPictureInAPassOfItsOwn) {
+    fillRow(game.board.get(), 28);
+    fillRow(game.board.get(), 29);
+    std::vector<int> pauses;
+    headlessOnPause([&](int milliseconds) { pauses.push_back(milliseconds); });
+    std::vector<std::vector<int>> passes;
+    std::vector<std::int32_t> points;
+    game.position = {8, 10};
+    game.landed = true;
+    do {
+        pauses.clear();
+        playPass(game);
+        passes.push_back(pauses);
+        points.push_back(game.state.points);
+    } while (game.flash.row != -1);
+    const std::vector<int> flash[] = {{100}, {100}, {100}, {100}, {50}};
+    std::vector<std::vector<int>> expected = {{1, 100}};
+    expected.insert(expected.end(), std::begin(flash), std::end(flash));
+    expected.push_back({100});  // the first row removed and the second one's first picture
+    expected.insert(expected.end(), std::begin(flash), std::end(flash));
+    expected.push_back({1});  // the second row removed, then the rest of the landing's pass
+    EXPECT_EQ(passes, expected);
+    EXPECT_EQ(points, (std::vector<std::int32_t>{5, 5, 5, 5, 5, 5, 25, 25, 25, 25, 25, 25, 45}));
+    EXPECT_FALSE(game.landed);
+    EXPECT_DOUBLE_EQ(now(), 0.002 + 2 * 0.55);
 }
 
 TEST_F(GameLoop, PauseStopsEverythingButTheClockAndP) {
@@ -205,7 +235,7 @@ TEST_F(GameLoop, PauseStopsEverythingButTheClockAndP) {
     headlessReleaseKey(timerSeconds() + 0.001, KEY_P);
     playPass(game);
     ASSERT_TRUE(game.paused);
-    for (int i = 0; i < 20; ++i) EXPECT_TRUE(textShown(game.font, 370, 10 + 30 * i, "PAUSE")) << i;
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(textShown(game.font.get(), 370, 10 + 30 * i, "PAUSE")) << i;
 
     const PiecePosition position = game.position;
     const double lastGravity = game.lastGravityTime;
@@ -240,8 +270,8 @@ TEST_F(GameLoop, NoticesOfTheSwitches) {
     playPass(game);  // both keys act in one pass: each uses the pass's time since the last key
     EXPECT_EQ(game.music.state, MusicSwitch::StopPending);
     EXPECT_FALSE(game.soundOn);
-    EXPECT_TRUE(textShown(game.font, 230, 10, "Musik Aus"));
-    EXPECT_TRUE(textShown(game.font, 230, 30, "Sound Aus"));
+    EXPECT_TRUE(textShown(game.font.get(), 230, 10, "Musik Aus"));
+    EXPECT_TRUE(textShown(game.font.get(), 230, 30, "Sound Aus"));
 }
 
 TEST_F(GameLoop, EffectsPlayOnTheirChannelsOnlyWhileTheSoundIsOn) {
@@ -256,31 +286,31 @@ TEST_F(GameLoop, EffectsPlayOnTheirChannelsOnlyWhileTheSoundIsOn) {
     EXPECT_EQ(soundChannelVolume(4), 80);
     EXPECT_EQ(soundChannelStarts(4), 1u);
 
-    fillBox(game.board, 0, 0, 17, 29, 0);
-    fillRow(game.board, 29);
+    fillBox(game.board.get(), 0, 0, 17, 29, 0);
+    fillRow(game.board.get(), 29);
     landAt(8, 10);
     EXPECT_STREQ(soundStreamFileName(soundChannelStream(3)), "snd1.snd");
     EXPECT_EQ(soundChannelVolume(3), 80);
     EXPECT_EQ(soundChannelStarts(4), 2u);
 
     // A refused turn still clicks.
-    setPiece(game.current, BAR);
+    setPiece(game.current.get(), BAR);
     game.position = {5, 6};
-    setPixel(game.board, 6, 8, 1);
+    setPixel(game.board.get(), 6, 8, 1);
     headlessPressKey(timerSeconds() + 0.3, KEY_UP);
     headlessReleaseKey(timerSeconds() + 0.301, KEY_UP);
     while (soundChannelStarts(2) == 0 && now() < 3) playPass(game);
-    EXPECT_TRUE(pieceIs(game.current, BAR));
+    EXPECT_TRUE(pieceIs(game.current.get(), BAR));
     EXPECT_STREQ(soundStreamFileName(soundChannelStream(2)), "snd2.snd");
     EXPECT_EQ(soundChannelVolume(2), 80);
 
-    fillBox(game.board, 0, 0, 17, 29, 0);
+    fillBox(game.board.get(), 0, 0, 17, 29, 0);
     game.position = {8, SPAWN_Y};  // nothing lands while waiting for S
     headlessPressKey(timerSeconds() + 0.3, KEY_S);
     headlessReleaseKey(timerSeconds() + 0.301, KEY_S);
     while (game.soundOn && now() < 5) playPass(game);
-    fillBox(game.board, 0, 0, 17, 29, 0);
-    fillRow(game.board, 29);
+    fillBox(game.board.get(), 0, 0, 17, 29, 0);
+    fillRow(game.board.get(), 29);
     landAt(8, 10);
     EXPECT_EQ(soundChannelStarts(4), 2u);
     EXPECT_EQ(soundChannelStarts(3), 1u);
@@ -318,14 +348,14 @@ TEST_F(GameLoop, MusicSwitchedOffAndOnRestartsFromItsBeginning) {
 }
 
 TEST_F(GameLoop, ALandingWithTheBoxInRowZeroEndsTheGameAfterItsRowsAreScored) {
-    setPiece(game.current, {"....", "....", "####", "...."});
+    setPiece(game.current.get(), {"....", "....", "####", "...."});
     for (int c = 0; c < BOARD_COLUMNS; ++c)
-        if (c < 8 || c > 11) setPixel(game.board, c, 2, 5);
+        if (c < 8 || c > 11) setPixel(game.board.get(), c, 2, 5);
     game.state.points = 40;
     landAt(8, 0);
     EXPECT_TRUE(game.gameOver);
     EXPECT_EQ(game.state.points, 40 + 5 + 20);
-    EXPECT_EQ(findFullRow(game.board), -1);
+    EXPECT_EQ(findFullRow(game.board.get()), -1);
 }
 
 }  // namespace

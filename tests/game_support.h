@@ -52,12 +52,11 @@ struct PlayFixture : ::testing::Test, WorkingFolder {
     }
     // Whether the Screen shows `text` drawn with `font` at (x, y) over black.
     static bool textShown(const Image* font, int x, int y, const std::string& text) {
-        Image* expected = createImage(800, 600, 0);
-        const int right = drawText(expected, x, y, text, font);
+        OwnedImage expected = createImage(800, 600, 0);
+        const int right = drawText(expected.get(), x, y, text, font);
         bool same = true;
         for (int j = y; j < y + 17; ++j)
-            for (int i = x; i < right; ++i) same = same && getPixel(Screen(), i, j) == getPixel(expected, i, j);
-        destroyImage(expected);
+            for (int i = x; i < right; ++i) same = same && getPixel(Screen(), i, j) == getPixel(expected.get(), i, j);
         return same;
     }
 };

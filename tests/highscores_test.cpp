@@ -410,24 +410,23 @@ struct HighscorePanel : HighscoreFile {
 TEST_F(HighscorePanel, FileWhoseReadsFailIsShownAsTheDefaultsAndLeftAlone) {
     const std::string mine = record("Meins", 99999);
     writeFile(HIGHSCORE_FILE, mine);
-    Image* font = buildGameFont();
-    showHighscores(font);
+    OwnedImage font = buildGameFont();
+    showHighscores(font.get());
     std::vector<Colour> readable(Screen()->pixels, Screen()->pixels + 800 * 600);
     fs::remove(HIGHSCORE_FILE);
-    showHighscores(font);  // the defaults, written
+    showHighscores(font.get());  // the defaults, written
     const std::vector<Colour> defaults(Screen()->pixels, Screen()->pixels + 800 * 600);
     ASSERT_NE(readable, defaults);
 
     writeFile(HIGHSCORE_FILE, mine);
     headlessFailReads(true);
     ::testing::internal::CaptureStderr();
-    showHighscores(font);
+    showHighscores(font.get());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     headlessFailReads(false);
     EXPECT_TRUE(std::vector<Colour>(Screen()->pixels, Screen()->pixels + 800 * 600) == defaults);
     EXPECT_EQ(readFile(HIGHSCORE_FILE), mine);
     EXPECT_EQ(temporaryFilesIn(), 0);
-    destroyImage(font);
 }
 
 TEST_F(HighscorePanel, ShowsTheFileInFileOrderInItsThreeColumns) {
@@ -437,26 +436,24 @@ TEST_F(HighscorePanel, ShowsTheFileInFileOrderInItsThreeColumns) {
     for (const std::string& file : {std::string(), unsorted}) {  // no file first: the defaults
         if (!file.empty()) writeFile(HIGHSCORE_FILE, file);
         const HighscoreTable expected = tableOf(file.empty() ? defaultFile() : file);
-        Image* font = buildGameFont();
-        Image* reference = createImage(800, 600, 0x00404040);
+        OwnedImage font = buildGameFont();
+        OwnedImage reference = createImage(800, 600, 0x00404040);
         fillBox(Screen(), 0, 0, 799, 599, 0x00404040);
-        fillBox(reference, 460, 320, 679, 499, 0);
+        fillBox(reference.get(), 460, 320, 679, 499, 0);
         for (int place = 1; place <= 10; ++place) {
             const std::string digits = std::to_string(place), points = std::to_string(expected[place - 1].points);
             const int y = 302 + 18 * place;
-            drawText(reference, 480 - textWidth(font, digits), y, digits, font);
-            drawText(reference, 500, y, entryName(expected[place - 1]), font);
-            drawText(reference, 670 - textWidth(font, points), y, points, font);
+            drawText(reference.get(), 480 - textWidth(font.get(), digits), y, digits, font.get());
+            drawText(reference.get(), 500, y, entryName(expected[place - 1]), font.get());
+            drawText(reference.get(), 670 - textWidth(font.get(), points), y, points, font.get());
         }
-        showHighscores(font);
+        showHighscores(font.get());
         EXPECT_EQ(readFile(HIGHSCORE_FILE), file.empty() ? defaultFile() : file);
         int wrong = 0;
         for (int i = 0; i < 800 * 600; ++i) wrong += Screen()->pixels[i] != reference->pixels[i];
         EXPECT_EQ(wrong, 0) << (file.empty() ? "defaults" : "unsorted file");
         // "10" ends where "9" ends, so it starts further left.
-        EXPECT_LT(480 - textWidth(font, "10"), 480 - textWidth(font, "9"));
-        destroyImage(reference);
-        destroyImage(font);
+        EXPECT_LT(480 - textWidth(font.get(), "10"), 480 - textWidth(font.get(), "9"));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "flow_steps.h"
 #include "game/game_loop.h"
 #include "game_support.h"
 #include "menu/highscores.h"
@@ -57,7 +58,7 @@ struct KeysAcrossScreens : PlayFixture {
         const double start = timerSeconds();
         script(start);
         headlessPressKey(start + 1, KEY_DOWN);
-        const GameState result = runGame();
+        const GameState result = playScene(Scene::Game).game.state;
         headlessReleaseKey(timerSeconds(), KEY_DOWN);
         return result;
     }
@@ -65,7 +66,7 @@ struct KeysAcrossScreens : PlayFixture {
     std::string nameEntry(const std::function<void(double start)>& script) {
         saveHighscoreTable(HighscoreTable{});
         script(timerSeconds());
-        enterHighscore({100, 1});
+        playScene(Scene::NameEntry, {100, 1});
         return std::string(entryName(loadHighscoreTable()[0]));
     }
     // The title screen, left with Escape after 1 s unless something else acts first.
@@ -77,7 +78,7 @@ struct KeysAcrossScreens : PlayFixture {
             SoundStream* music = soundChannelStream(5);
             if (timerSeconds() - start > 0.1 && !(music && soundStreamPlaying(music))) musicStopped = true;
         });
-        const MenuChoice choice = runMainMenu();
+        const MenuChoice choice = playScene(Scene::Title).choice;
         headlessOnPause(nullptr);
         char seen[64];
         std::snprintf(seen, sizeof seen, "%s after %.1f s, music %s", choice == MenuChoice::Quit ? "quit" : "play",
@@ -143,7 +144,7 @@ TEST_F(KeysAcrossScreens, NothingPressedOnOneScreenActsOnTheNext) {
          [](KeysAcrossScreens& t) {
              tap(timerSeconds() + 0.2, KEY_ENTER);
              tap(timerSeconds() + 0.5, KEY_SPACE);
-             EXPECT_EQ(runMainMenu(), MenuChoice::Play);
+             EXPECT_EQ(playScene(Scene::Title).choice, MenuChoice::Play);
              t.game([](double) {});
              return t.nameEntry([](double start) {
                  typeKeys(start + 0.3, "ab");
@@ -154,7 +155,7 @@ TEST_F(KeysAcrossScreens, NothingPressedOnOneScreenActsOnTheNext) {
         {"Start on the title screen, then the next game",
          [](KeysAcrossScreens& t) {
              headlessPressStart(timerSeconds() + 0.5);
-             EXPECT_EQ(runMainMenu(), MenuChoice::Play);
+             EXPECT_EQ(playScene(Scene::Title).choice, MenuChoice::Play);
              return t.nextGame();
          },
          "sound on"},
@@ -238,7 +239,7 @@ TEST_F(GameKeys, AReleasedKeyNeverActsAgain) {
 TEST_F(GameKeys, ATapDuringTheRowFlashDoesNothingAfterIt) {
     Game g;
     startGame(g);
-    for (int c = 0; c < BOARD_COLUMNS; ++c) setPixel(g.board, c, BOARD_ROWS - 1, 2);
+    for (int c = 0; c < BOARD_COLUMNS; ++c) setPixel(g.board.get(), c, BOARD_ROWS - 1, 2);
     bool tapped = false;
     headlessOnPause([&](int milliseconds) {
         if (milliseconds != 100 || tapped) return;
@@ -249,7 +250,8 @@ TEST_F(GameKeys, ATapDuringTheRowFlashDoesNothingAfterIt) {
     const double keyTime = g.lastKeyTime;
     g.position = {SPAWN_X, 10};
     g.landed = true;
-    playPass(g);  // the landing, its row's flash, and the keys of the same pass
+    do playPass(g);  // the landing, its row's flash, and the keys of the same pass
+    while (g.flash.row != -1);
     for (int pass = 0; pass < 50; ++pass) playPass(g);
     EXPECT_TRUE(tapped);
     EXPECT_EQ(g.state.points, 25);
@@ -299,7 +301,7 @@ TEST_F(GameKeys, StartIsKeptUntilPMayActAndActsOnce) {
 TEST_F(GameKeys, StartDuringTheRowFlashPausesAfterIt) {
     Game g;
     startGame(g);
-    for (int c = 0; c < BOARD_COLUMNS; ++c) setPixel(g.board, c, BOARD_ROWS - 1, 2);
+    for (int c = 0; c < BOARD_COLUMNS; ++c) setPixel(g.board.get(), c, BOARD_ROWS - 1, 2);
     bool pressed = false;
     headlessOnPause([&](int milliseconds) {
         if (milliseconds != 100 || pressed) return;
@@ -309,7 +311,8 @@ TEST_F(GameKeys, StartDuringTheRowFlashPausesAfterIt) {
     g.lastKeyTime = timerSeconds();  // a key has just acted: P may act only 0.25 s from now
     g.position = {SPAWN_X, 10};
     g.landed = true;
-    playPass(g);  // the landing and its row's flash
+    do playPass(g);  // the landing and its row's flash
+    while (g.flash.row != -1);
     headlessOnPause(nullptr);
     EXPECT_TRUE(pressed);
     EXPECT_EQ(g.state.points, 25);
@@ -337,7 +340,7 @@ TEST_F(KeysAcrossScreens, AQuickTapActsOnceWhereItWasMade) {
               "x");
 
     tap(timerSeconds() + 0.5003, KEY_SPACE, QUICK);
-    EXPECT_EQ(runMainMenu(), MenuChoice::Play);
+    EXPECT_EQ(playScene(Scene::Title).choice, MenuChoice::Play);
 }
 
 }  // namespace

@@ -11,17 +11,28 @@
 
 namespace {
 
+// A row's whole clearing as a landing makes it, pass by pass: the flash's six pictures, then the
+// row gone.
+void clearRow(int row, Board* board) {
+    RowFlash flash;
+    startRowFlash(flash, row);
+    while (!flashShown(flash)) showFlashPicture(flash);
+    removeRow(row, board);
+}
+
 struct LineClearFixture : ::testing::Test {
+    OwnedImage boardImage;
     Board* board = nullptr;
     int liveBefore = 0;
     void SetUp() override {
         headlessReset();
         setupDisplay();
         liveBefore = liveImageCount();
-        board = createImage(BOARD_COLUMNS, BOARD_ROWS, 0);
+        boardImage = createImage(BOARD_COLUMNS, BOARD_ROWS, 0);
+        board = boardImage.get();
     }
     void TearDown() override {
-        destroyImage(board);
+        boardImage.reset();
         EXPECT_EQ(liveImageCount(), liveBefore);
         headlessOnPause(nullptr);
     }
@@ -90,10 +101,10 @@ TEST_F(LineClearFixture, RowZeroIsOnlyEmptied) {
 
 TEST_F(LineClearFixture, FlashFramesAreShownBeforeEachPause) {
     setRow(12, "111111111111111111");
-    Image* light = createImage(CELL_SIZE, CELL_SIZE);
-    Image* dark = createImage(CELL_SIZE, CELL_SIZE);
-    drawBrick(light, 0, 0, 6);
-    drawBrick(dark, 0, 0, 0);
+    OwnedImage light = createImage(CELL_SIZE, CELL_SIZE);
+    OwnedImage dark = createImage(CELL_SIZE, CELL_SIZE);
+    drawBrick(light.get(), 0, 0, 6);
+    drawBrick(dark.get(), 0, 0, 0);
     fillBox(Screen(), 0, 0, 799, 599, 0x00123456);
     struct Pause {
         double at;
@@ -111,13 +122,13 @@ TEST_F(LineClearFixture, FlashFramesAreShownBeforeEachPause) {
             for (int j = 0; j < 20; ++j)
                 for (int i = 0; i < 20; ++i) {
                     const auto p = getPixel(Screen(), x + i, y + j);
-                    same = same && p == getPixel(light, i, j);
+                    same = same && p == getPixel(light.get(), i, j);
                     black = black && p == 0;
                 }
             bool isDark = true;
             for (int j = 0; j < 20; ++j)
                 for (int i = 0; i < 20; ++i)
-                    isDark = isDark && getPixel(Screen(), x + i, y + j) == getPixel(dark, i, j);
+                    isDark = isDark && getPixel(Screen(), x + i, y + j) == getPixel(dark.get(), i, j);
             look += same ? 'L' : isDark ? 'D' : black ? '.' : '?';
         }
         pauses.push_back({timerSeconds(), ms, look, headlessFramesShown()});
@@ -139,8 +150,6 @@ TEST_F(LineClearFixture, FlashFramesAreShownBeforeEachPause) {
     EXPECT_EQ(getPixel(Screen(), 219, 240), 0x00123456);  // nothing outside the well's row
     EXPECT_EQ(getPixel(Screen(), 580, 240), 0x00123456);
     EXPECT_EQ(getPixel(Screen(), 300, 239), 0x00123456);
-    destroyImage(light);
-    destroyImage(dark);
 }
 
 }  // namespace

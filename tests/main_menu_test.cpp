@@ -10,6 +10,7 @@
 #include "app/flow.h"
 #include "assets/brick.h"
 #include "assets/font.h"
+#include "flow_steps.h"
 #include "game_support.h"
 #include "menu/credits.h"
 #include "menu/highscores.h"
@@ -21,13 +22,13 @@ namespace {
 constexpr Colour WHITE = 0x00FFFFFF;
 
 struct TitleScreen : PlayFixture {
-    Image* font = nullptr;
+    OwnedImage font;
     void SetUp() override {
         PlayFixture::SetUp();
         font = buildGameFont();
     }
     void TearDown() override {
-        destroyImage(font);
+        font.reset();
         PlayFixture::TearDown();
     }
     // Presses Space at `at` and holds Down so that the game started by it ends quickly.
@@ -53,11 +54,11 @@ struct ScrollWatch {
 };
 
 TEST_F(TitleScreen, CellsAreTheArtsBricksOrBlack) {
-    drawTitleScreen(font);
-    std::array<Image*, 7> bricks{};
+    drawTitleScreen(font.get());
+    std::array<OwnedImage, 7> bricks{};
     for (int k = 0; k < 7; ++k) {
         bricks[k] = createImage(CELL_SIZE, CELL_SIZE);
-        drawBrick(bricks[k], 0, 0, k);
+        drawBrick(bricks[k].get(), 0, 0, k);
     }
     int blackCells = 0;
     for (int r = 0; r < 30; ++r)
@@ -71,23 +72,22 @@ TEST_F(TitleScreen, CellsAreTheArtsBricksOrBlack) {
                     // Texts and lines lie on top in white.
                     if (p == WHITE) continue;
                     allBlack = allBlack && p == 0;
-                    matches = matches && v >= 0 && p == getPixel(bricks[v], i, j);
+                    matches = matches && v >= 0 && p == getPixel(bricks[v].get(), i, j);
                 }
             EXPECT_TRUE(v == -1 ? allBlack : matches) << "cell " << r << "," << c;
         }
     EXPECT_EQ(blackCells, 239);
-    for (Image* brick : bricks) destroyImage(brick);
 }
 
 TEST_F(TitleScreen, TextsAndLinesAtTheirPlaces) {
-    drawTitleScreen(font);
+    drawTitleScreen(font.get());
     // The "A" of "An/Aus", pixel for pixel where the text puts it.
-    const int ax = 70 + textWidth(font, "M -> Musik ");
-    Image* expected = createImage(9, 17, 0);
-    drawText(expected, 0, 0, "A", font);
+    const int ax = 70 + textWidth(font.get(), "M -> Musik ");
+    OwnedImage expected = createImage(9, 17, 0);
+    drawText(expected.get(), 0, 0, "A", font.get());
     for (int j = 0; j < 17; ++j)
-        for (int i = 0; i < 9; ++i) EXPECT_EQ(getPixel(Screen(), ax + i, 280 + j), getPixel(expected, i, j));
-    destroyImage(expected);
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(getPixel(Screen(), ax + i, 280 + j), getPixel(expected.get(), i, j));
+    expected.reset();
     struct Placed {
         const char* text;
         int x, y;
@@ -104,7 +104,7 @@ TEST_F(TitleScreen, TextsAndLinesAtTheirPlaces) {
         {"M -> Musik An/Aus", 180, 410},
         {"S -> Sound An/Aus", 90, 430},
     };  // the version line at (713, 582) lies on bricks
-    for (const Placed& text : texts) EXPECT_TRUE(textShown(font, text.x, text.y, text.text)) << text.text;
+    for (const Placed& text : texts) EXPECT_TRUE(textShown(font.get(), text.x, text.y, text.text)) << text.text;
     for (int x = 70; x <= 330; ++x) EXPECT_EQ(getPixel(Screen(), x, 300), WHITE);
     for (int x = 68; x <= 310; ++x) EXPECT_EQ(getPixel(Screen(), x, 395), WHITE);
     EXPECT_NE(getPixel(Screen(), 69, 300), WHITE);
@@ -113,7 +113,7 @@ TEST_F(TitleScreen, TextsAndLinesAtTheirPlaces) {
 
 TEST_F(TitleScreen, TheWholeScreenIsShownAsOneFrame) {
     const int before = headlessFramesShown();
-    drawTitleScreen(font);
+    drawTitleScreen(font.get());
     EXPECT_EQ(headlessFramesShown(), before + 1);
 }
 
@@ -121,7 +121,7 @@ TEST_F(TitleScreen, EscapeWithSpaceHeldQuits) {
     writeSoundFiles();
     headlessPressKey(0, KEY_SPACE);
     headlessPressKey(0, KEY_ESCAPE);
-    EXPECT_EQ(runMainMenu(), MenuChoice::Quit);
+    EXPECT_EQ(playScene(Scene::Title).choice, MenuChoice::Quit);
     EXPECT_EQ(soundChannelStream(5), nullptr) << "the title music is stopped";
 }
 
@@ -131,7 +131,7 @@ TEST_F(TitleScreen, SpaceHeldAtTheStartPlaysAtTheFirstPass) {
         if (gameSeen < 0 && runningScene() == Scene::Game) gameSeen = timerSeconds();
     });
     playAQuickGameAt(0);
-    runVisit();
+    playVisit();
     // The first pass builds the credits (27 lines, 1 ms each) and then sees Space.
     EXPECT_DOUBLE_EQ(gameSeen, 0.027);
 }
@@ -155,7 +155,7 @@ TEST_F(TitleScreen, MusicKeyTogglesEveryPointThreeSecondsAndRestartsFromTheStart
     headlessPressKey(0.1, KEY_M);
     headlessReleaseKey(1.2, KEY_M);
     playAQuickGameAt(1.5);
-    runVisit();
+    playVisit();
     // Started on the first pass, then off, on, off, on... while M is held.
     ASSERT_GE(changes.size(), 5u);
     EXPECT_TRUE(changes[0].second);
@@ -174,11 +174,11 @@ TEST_F(TitleScreen, PanelSwitchesToHighscoresAfterThirtySecondsAndBack) {
     headlessOnPause([&](int) {
         watch.look();
         steps.emplace_back(timerSeconds(), watch.steps);
-        if (!highscoresSeen && timerSeconds() > 30 && textShown(font, 500, 320, "NoName------"))
+        if (!highscoresSeen && timerSeconds() > 30 && textShown(font.get(), 500, 320, "NoName------"))
             highscoresSeen = timerSeconds() < 30.1;
     });
     playAQuickGameAt(75);
-    runVisit();
+    playVisit();
     EXPECT_TRUE(highscoresSeen);
     EXPECT_TRUE(std::filesystem::exists("stapelo.hsc"));  // read anew, so the defaults were written
     auto stepsBy = [&](double t) {
@@ -200,7 +200,7 @@ TEST_F(TitleScreen, AfterAGameTheTitleComesBackWithMusicAndCredits) {
     playAQuickGameAt(0.5);
     headlessPressKey(0.2, KEY_M);  // music off before the game
     headlessReleaseKey(0.21, KEY_M);
-    runVisit();
+    playVisit();
     headlessReleaseKey(timerSeconds(), KEY_DOWN);
     const double back = timerSeconds();
     bool musicOn = false;
@@ -213,7 +213,7 @@ TEST_F(TitleScreen, AfterAGameTheTitleComesBackWithMusicAndCredits) {
         }
     });
     playAQuickGameAt(back + 1);
-    runVisit();
+    playVisit();
     EXPECT_TRUE(musicOn);
     EXPECT_GT(watch.steps, 0) << "the credits scroll";
 }
@@ -230,18 +230,18 @@ TEST_F(TitleScreen, AScriptedGameFromSpaceToTheSavedName) {
     playAQuickGameAt(0.5);
     double nameEntrySeen = -1;
     Flow flow;
-    while (flow.scene != Scene::None) {
-        stepFlow(flow);
-        if (nameEntrySeen < 0 && flow.scene == Scene::NameEntry && flow.started) {
+    stepFlowUntil(flow, [&](const Flow& f) {
+        if (nameEntrySeen < 0 && f.scene == Scene::NameEntry && f.entry.decided) {
             nameEntrySeen = timerSeconds();
-            EXPECT_TRUE(textShown(font, 280, 420, "bitte trage Deinen Namen ein."));
+            EXPECT_TRUE(textShown(font.get(), 280, 420, "bitte trage Deinen Namen ein."));
             headlessReleaseKey(nameEntrySeen, KEY_DOWN);
             headlessTypeText(nameEntrySeen + 0.1, "S");
             headlessTypeText(nameEntrySeen + 0.2, "p");
             headlessTypeText(nameEntrySeen + 0.3, "\xFC");
             headlessPressKey(nameEntrySeen + 0.5, KEY_ENTER);
         }
-    }
+        return false;
+    });
     ASSERT_GT(nameEntrySeen, 0);
     const HighscoreTable saved = loadHighscoreTable();
     EXPECT_EQ(entryName(saved[0]), "Sp\xFC");

@@ -16,6 +16,7 @@
 #include "app/startup.h"
 #include "assets/brick.h"
 #include "assets/font.h"
+#include "flow_steps.h"
 #include "menu/highscore_banner.h"
 #include "menu/name_entry.h"
 #include "platform/headless.h"
@@ -119,7 +120,7 @@ TEST_F(NameEntry, ResultWithoutPlaceWritesTheDefaultsPausesAndDrawsNothing) {
     fillBox(Screen(), 0, 0, 799, 599, 0x00123456);
     sleepFor(0);  // shows the fill, so any frame after it is the entry's
     const int framesBefore = headlessFramesShown();
-    enterHighscore({1000, 3});
+    playScene(Scene::NameEntry, {1000, 3});
     EXPECT_EQ(millis(timerSeconds()), 200);
     EXPECT_EQ(readFile(HIGHSCORE_FILE), fileOf(defaultTable()));
     EXPECT_EQ(countPixels(Screen(), 0, 0, 799, 599, 0x00123456), 800 * 600);
@@ -127,6 +128,25 @@ TEST_F(NameEntry, ResultWithoutPlaceWritesTheDefaultsPausesAndDrawsNothing) {
 }
 
 // The new result goes in with the typed name, everything below moves down and the old 10th drops out.
+// The start ends with the pause before the decision; the step after it draws the screen at once.
+TEST_F(NameEntry, TheDecisionFollowsThePauseInTheNextStep) {
+    fillBox(Screen(), 0, 0, 799, 599, 0x00123456);
+    Flow flow;
+    flow.scene = Scene::NameEntry;
+    flow.game.state = {POINTS, 1};
+    stepFlow(flow);
+    EXPECT_EQ(millis(timerSeconds()), 200);
+    EXPECT_EQ(getPixel(Screen(), 0, 0), 0x00123456) << "nothing drawn before the decision";
+    const int framesBefore = headlessFramesShown();
+    stepFlow(flow);
+    EXPECT_EQ(millis(timerSeconds()), 200) << "the decision does not pause";
+    EXPECT_EQ(headlessFramesShown(), framesBefore + 1) << "the screen in one frame";
+    EXPECT_EQ(getPixel(Screen(), 0, 0), 0);
+    headlessPressKey(timerSeconds(), KEY_ENTER);
+    stepFlowUntil(flow, [](const Flow&) { return false; });
+    headlessReleaseKey(timerSeconds(), KEY_ENTER);
+}
+
 TEST_F(NameEntry, ResultIsInsertedAndTheWholeTableSaved) {
     struct Case {
         std::uint32_t points;
@@ -138,7 +158,7 @@ TEST_F(NameEntry, ResultIsInsertedAndTheWholeTableSaved) {
         restart();
         for (int i = 0; c.typed[i]; ++i) headlessTypeText(0.3 + 0.1 * i, std::string(1, c.typed[i]));
         headlessPressKey(0.9, KEY_ENTER);
-        enterHighscore({static_cast<std::int32_t>(c.points), 5});
+        playScene(Scene::NameEntry, {static_cast<std::int32_t>(c.points), 5});
 
         HighscoreTable expected = defaultTable();
         for (int p = HIGHSCORE_PLACES; p > c.place; --p) expected[p - 1] = expected[p - 2];
@@ -162,7 +182,7 @@ EntryRun runEntry(std::uint32_t points) {
     for (int i = 0; i < 3; ++i) headlessTypeText(0.3 + 0.1 * i, std::string(1, "Mia"[i]));
     headlessPressKey(0.7, KEY_ENTER);
     ::testing::internal::CaptureStderr();
-    enterHighscore({static_cast<std::int32_t>(points), 2});
+    playScene(Scene::NameEntry, {static_cast<std::int32_t>(points), 2});
     EntryRun run;
     run.errors = ::testing::internal::GetCapturedStderr();
     run.screen.assign(Screen()->pixels, Screen()->pixels + 800 * 600);
@@ -225,7 +245,7 @@ TEST_F(NameEntry, FileThatCannotBeReadIsNeverSavedOver) {
 TEST_F(NameEntry, EnterAlreadyHeldEndsAfterTheFirstPassWithAnEmptyName) {
     headlessPressKey(0.1, KEY_ENTER);
     headlessTypeText(0.1, "x");
-    enterHighscore({POINTS, 1});
+    playScene(Scene::NameEntry, {POINTS, 1});
     EXPECT_EQ(millis(timerSeconds()), 201);
     EXPECT_EQ(readFile(HIGHSCORE_FILE).substr((PLACE - 1) * 16, 16), std::string(12, '\0') + "\x88\x13\0\0"s);
 }
@@ -292,7 +312,7 @@ TEST_F(NameEntry, TypedKeysMakeTheName) {
             last = std::max(last, s.at + s.held);
         }
         headlessPressKey(last + 0.2, KEY_ENTER);
-        enterHighscore({POINTS, 1});
+        playScene(Scene::NameEntry, {POINTS, 1});
         EXPECT_EQ(entryName(loadHighscoreTable()[PLACE - 1]), c.name);
         EXPECT_EQ(liveImageCount(), liveBefore);
     }
@@ -308,7 +328,7 @@ TEST_F(NameEntry, CursorFirstShowsAfter250msAndBlinksEvery250ms) {
         visible = now;
     });
     headlessPressKey(1.2, KEY_ENTER);
-    enterHighscore({POINTS, 1});
+    playScene(Scene::NameEntry, {POINTS, 1});
     const std::vector<std::pair<int, bool>> expected = {{452, true}, {703, false}, {954, true}};
     EXPECT_EQ(changes, expected);
 }
@@ -324,25 +344,23 @@ TEST_F(NameEntry, RedrawClearsTheNameAreaUpToThePoints) {
     });
     headlessTypeText(0.3, "Q");
     headlessPressKey(0.35, KEY_ENTER);
-    enterHighscore({POINTS, 1});
+    playScene(Scene::NameEntry, {POINTS, 1});
 
-    Image* font = buildGameFont();
-    Image* expected = createImage(800, 600, 0);
-    drawText(expected, 310, rowY, "Q", font);
-    drawText(expected, 280, 440, "Q", font);
+    OwnedImage font = buildGameFont();
+    OwnedImage expected = createImage(800, 600, 0);
+    drawText(expected.get(), 310, rowY, "Q", font.get());
+    drawText(expected.get(), 280, 440, "Q", font.get());
     for (const auto& [y1, right] : {std::pair{rowY, rowRight}, {440, 500}}) {
         int wrong = 0;
         for (int y = y1; y <= y1 + 19; ++y)
             for (int x = y1 == 440 ? 280 : 310; x <= right; ++x)
-                wrong += getPixel(Screen(), x, y) != getPixel(expected, x, y);
+                wrong += getPixel(Screen(), x, y) != getPixel(expected.get(), x, y);
         EXPECT_EQ(wrong, 0) << "row at " << y1;
         EXPECT_EQ(countPixels(Screen(), right + 1, y1, 520, y1 + 19, 0x00FF0000), (520 - right) * 20)
             << "row at " << y1;
     }
     EXPECT_EQ(countPixels(Screen(), 300, rowY, 309, rowY + 19, 0x00FF0000), 10 * 20);
     EXPECT_EQ(countPixels(Screen(), 521, rowY, 540, rowY + 19, 0x00FF0000), 20 * 20);  // the points
-    destroyImage(expected);
-    destroyImage(font);
 }
 
 // The clear of the name area never cuts into the row's points, however many digits they have:
@@ -359,23 +377,21 @@ TEST_F(NameEntry, ThePointsOfTheNewRowStayWhole) {
         restart();
         if (c.points < 1000) saveHighscoreTable(HighscoreTable{});  // so that it earns a place
         const int rowY = 80 + 20 * c.place;
-        Image* row = createImage(220, 20, 0);
+        OwnedImage row = createImage(220, 20, 0);
         headlessOnPause([&](int milliseconds) {
-            if (milliseconds == 1 && getPixel(row, 0, 0) == 0) grabRegion(Screen(), 310, rowY, 529, rowY + 19, row);
+            if (milliseconds == 1 && getPixel(row.get(), 0, 0) == 0)
+                grabRegion(Screen(), 310, rowY, 529, rowY + 19, row.get());
         });
         headlessPressKey(0.25, KEY_ENTER);
-        enterHighscore({static_cast<std::int32_t>(c.points), 1});
+        playScene(Scene::NameEntry, {static_cast<std::int32_t>(c.points), 1});
         headlessOnPause(nullptr);
 
-        Image* font = buildGameFont();
-        Image* expected = createImage(220, 20, 0);
-        drawText(expected, c.pointsLeft - 310, 0, std::to_string(c.points), font);
+        OwnedImage font = buildGameFont();
+        OwnedImage expected = createImage(220, 20, 0);
+        drawText(expected.get(), c.pointsLeft - 310, 0, std::to_string(c.points), font.get());
         int wrong = 0;
         for (int i = 0; i < 220 * 20; ++i) wrong += row->pixels[i] != expected->pixels[i];
         EXPECT_EQ(wrong, 0);
-        destroyImage(expected);
-        destroyImage(font);
-        destroyImage(row);
     }
 }
 
@@ -386,19 +402,19 @@ TEST_F(NameEntry, ScreenShowsFrameBannerTableAndInvitation) {
     for (int i = 0; i < 15 + 30; ++i) colours.push_back(static_cast<int>(std::floor(randomUnit() * 4)) + 1);
     seedRandom(7);
     headlessPressKey(0.1, KEY_ENTER);
-    enterHighscore({POINTS, 1});
+    playScene(Scene::NameEntry, {POINTS, 1});
 
-    Image* font = buildGameFont();
-    Image* expected = createImage(800, 600, 0);
-    for (int i = 0; i < 15; ++i) drawBrick(expected, 250 + 20 * i, 80, colours[i]);
+    OwnedImage font = buildGameFont();
+    OwnedImage expected = createImage(800, 600, 0);
+    for (int i = 0; i < 15; ++i) drawBrick(expected.get(), 250 + 20 * i, 80, colours[i]);
     for (int i = 0; i < 30; ++i) {
-        drawBrick(expected, 230, 20 * i, colours[15 + i]);
-        drawBrick(expected, 550, 20 * i, colours[15 + i]);
+        drawBrick(expected.get(), 230, 20 * i, colours[15 + i]);
+        drawBrick(expected.get(), 550, 20 * i, colours[15 + i]);
     }
     for (int row = 0; row < 35; ++row)
         for (int x = 0; x < 240; ++x)
             if (HIGHSCORE_BANNER[2 + 30 * row + x / 8] & (1 << (x % 8)))
-                setPixel(expected, 280 + x, 20 + row, 0x00FFFFFF);
+                setPixel(expected.get(), 280 + x, 20 + row, 0x00FFFFFF);
     HighscoreTable table = defaultTable();
     for (int p = HIGHSCORE_PLACES; p > PLACE; --p) table[p - 1] = table[p - 2];
     table[PLACE - 1] = {};
@@ -406,21 +422,19 @@ TEST_F(NameEntry, ScreenShowsFrameBannerTableAndInvitation) {
     for (int place = 1; place <= 10; ++place) {
         const std::string digits = std::to_string(place), points = std::to_string(table[place - 1].points);
         const int y = 80 + 20 * place;
-        drawText(expected, 280 - textWidth(font, digits), y, digits, font);
-        drawText(expected, 310, y, entryName(table[place - 1]), font);
-        drawText(expected, 530 - textWidth(font, points), y, points, font);
+        drawText(expected.get(), 280 - textWidth(font.get(), digits), y, digits, font.get());
+        drawText(expected.get(), 310, y, entryName(table[place - 1]), font.get());
+        drawText(expected.get(), 530 - textWidth(font.get(), points), y, points, font.get());
     }
-    drawText(expected, 280, 400, "Gratuliere Du hast Platz 7 erreicht,", font);
-    drawText(expected, 280, 420, "bitte trage Deinen Namen ein.", font);
+    drawText(expected.get(), 280, 400, "Gratuliere Du hast Platz 7 erreicht,", font.get());
+    drawText(expected.get(), 280, 420, "bitte trage Deinen Namen ein.", font.get());
     // The entry's first pass clears the new row's name area, up to the points.
-    fillBox(expected, 310, 80 + 20 * PLACE, 497, 99 + 20 * PLACE, 0);
+    fillBox(expected.get(), 310, 80 + 20 * PLACE, 497, 99 + 20 * PLACE, 0);
 
     int wrong = 0;
     for (int i = 0; i < 800 * 600; ++i) wrong += Screen()->pixels[i] != expected->pixels[i];
     EXPECT_EQ(wrong, 0);
     EXPECT_LT(countPixels(Screen(), 250, 80, 549, 99, 0), 300 * 20);  // the bar is there, not only black
-    destroyImage(expected);
-    destroyImage(font);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "app/startup.h"
 #include "assets/font.h"
+#include "flow_steps.h"
 #include "menu/highscores.h"
 #include "menu/name_entry.h"
 #include "menu/name_picker.h"
@@ -106,7 +107,7 @@ TEST_F(NamePickerEntry, PadSequencesMakeTheName) {
             last = std::max(last, p.at);
         }
         if (!started) headlessPressStart(last + 0.2);
-        enterHighscore({100, 1});
+        playScene(Scene::NameEntry, {100, 1});
         EXPECT_EQ(savedName(), c.name);
         EXPECT_FALSE(headlessTextEntry());
     }
@@ -120,7 +121,7 @@ TEST_F(NamePickerEntry, TypedKeysAndThePickerTogether) {
     headlessPressKey(0.7, KEY_ENTER);
     bool entering = false;
     headlessOnPause([&](int) { entering = entering || headlessTextEntry(); });
-    enterHighscore({100, 1});
+    playScene(Scene::NameEntry, {100, 1});
     EXPECT_EQ(savedName(), "xAy");
     EXPECT_TRUE(entering);
 }
@@ -129,7 +130,7 @@ TEST_F(NamePickerEntry, TypedKeysAndThePickerTogether) {
 // exactly as drawn before the picker existed; after a pad's step, the candidate follows the name,
 // underlined while the cursor shows. The table row never shows the candidate.
 TEST_F(NamePickerEntry, TheCandidateShowsOnlyAfterAPadWasUsed) {
-    Image* font = buildGameFont();
+    OwnedImage font = buildGameFont();
     struct Seen {
         int mismatches = 0;
         int candidateFrames = 0;
@@ -142,7 +143,7 @@ TEST_F(NamePickerEntry, TheCandidateShowsOnlyAfterAPadWasUsed) {
         std::string name;
     };
     auto watch = [&](Seen& seen, std::vector<Moment> moments, double picker) {
-        headlessOnPause([&seen, moments, picker, font](int) {
+        headlessOnPause([&seen, moments, picker, &font](int) {
             const double t = timerSeconds();
             if (t < 0.2) return;  // the pause before the entry: nothing drawn yet
             std::string name;
@@ -150,28 +151,28 @@ TEST_F(NamePickerEntry, TheCandidateShowsOnlyAfterAPadWasUsed) {
                 if (t >= m.at && t < m.at + 0.005) return;
                 if (t >= m.at) name = m.name;
             }
-            const bool cursor = getPixel(Screen(), ENTRY_X + textWidth(font, name) + 2, ENTRY_Y + 13) == WHITE;
-            Image* expected = createImage(800, 600, BLACK);
-            const int pen = drawText(expected, ENTRY_X, ENTRY_Y, name, font);
+            const bool cursor = getPixel(Screen(), ENTRY_X + textWidth(font.get(), name) + 2, ENTRY_Y + 13) == WHITE;
+            OwnedImage expected = createImage(800, 600, BLACK);
+            const int pen = drawText(expected.get(), ENTRY_X, ENTRY_Y, name, font.get());
             const bool candidate = picker > 0 && t > picker;
             if (candidate) {
-                drawText(expected, pen, ENTRY_Y, "B", font);
+                drawText(expected.get(), pen, ENTRY_Y, "B", font.get());
                 if (cursor)
-                    drawLine(expected, pen + 1, ENTRY_Y + 13, pen + textWidth(font, "B") - 2, ENTRY_Y + 13, WHITE);
+                    drawLine(expected.get(), pen + 1, ENTRY_Y + 13, pen + textWidth(font.get(), "B") - 2, ENTRY_Y + 13,
+                             WHITE);
             } else if (cursor) {
-                drawText(expected, pen, ENTRY_Y, "_", font);
+                drawText(expected.get(), pen, ENTRY_Y, "_", font.get());
             }
-            drawText(expected, 310, PLACE_ROW_Y, name, font);
+            drawText(expected.get(), 310, PLACE_ROW_Y, name, font.get());
             int wrong = 0;
             for (int y = ENTRY_Y; y < ENTRY_Y + 20; ++y)
                 for (int x = ENTRY_X; x <= ENTRY_RIGHT; ++x)
-                    wrong += getPixel(Screen(), x, y) != getPixel(expected, x, y);
+                    wrong += getPixel(Screen(), x, y) != getPixel(expected.get(), x, y);
             for (int y = PLACE_ROW_Y; y < PLACE_ROW_Y + 20; ++y)
-                for (int x = 310; x <= 490; ++x) wrong += getPixel(Screen(), x, y) != getPixel(expected, x, y);
+                for (int x = 310; x <= 490; ++x) wrong += getPixel(Screen(), x, y) != getPixel(expected.get(), x, y);
             seen.mismatches += wrong > 0;
             seen.candidateFrames += candidate;
             seen.underlinedFrames += candidate && cursor;
-            destroyImage(expected);
         });
     };
 
@@ -181,7 +182,7 @@ TEST_F(NamePickerEntry, TheCandidateShowsOnlyAfterAPadWasUsed) {
     headlessTypeText(0.33, "x");  // too soon: lost
     headlessTypeText(0.4, "o");
     headlessPressKey(1.5, KEY_ENTER);
-    enterHighscore({100, 1});
+    playScene(Scene::NameEntry, {100, 1});
     EXPECT_EQ(savedName(), "Jo");
     EXPECT_EQ(keyboard.mismatches, 0) << "a keyboard player's entry line differs";
 
@@ -192,13 +193,12 @@ TEST_F(NamePickerEntry, TheCandidateShowsOnlyAfterAPadWasUsed) {
     headlessTypeText(0.4, "o");
     headlessPickerStep(0.5, PickerStep::Next);
     headlessPressStart(1.5);
-    enterHighscore({100, 1});
+    playScene(Scene::NameEntry, {100, 1});
     EXPECT_EQ(savedName(), "Jo");
     EXPECT_EQ(pad.mismatches, 0) << "the candidate is not drawn where the cursor was";
     EXPECT_GT(pad.candidateFrames, 100);
     EXPECT_GT(pad.underlinedFrames, 0);
     EXPECT_LT(pad.underlinedFrames, pad.candidateFrames) << "the mark blinks with the cursor";
-    destroyImage(font);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/flow.h"
+#include "flow_steps.h"
 #include "game/game_loop.h"
 #include "game_support.h"
 #include "menu/highscores.h"
@@ -140,7 +141,7 @@ TEST_F(Frames, AWindowSentOnlyTheChangedPartsShowsTheScreen) {
             tap(timerSeconds() + 0.6, KEY_ENTER);
         }
     });
-    runVisit();
+    playVisit();
     EXPECT_TRUE(entry);
     EXPECT_GT(pauses, 30000);
     EXPECT_EQ(differing, 0);
@@ -149,7 +150,7 @@ TEST_F(Frames, AWindowSentOnlyTheChangedPartsShowsTheScreen) {
 TEST_F(Frames, ARowFlashAndACreditsStepSendOnlyWhatTheyChange) {
     Game game;
     startGame(game);
-    for (int c = 0; c < BOARD_COLUMNS; ++c) setPixel(game.board, c, BOARD_ROWS - 1, 2);
+    for (int c = 0; c < BOARD_COLUMNS; ++c) setPixel(game.board.get(), c, BOARD_ROWS - 1, 2);
     std::vector<PixelRect> frames;
     int differing = 0;
     headlessOnPause([&](int milliseconds) {
@@ -158,7 +159,8 @@ TEST_F(Frames, ARowFlashAndACreditsStepSendOnlyWhatTheyChange) {
     });
     game.position = {SPAWN_X, 10};
     game.landed = true;
-    playPass(game);
+    do playPass(game);
+    while (game.flash.row != -1);
     endGame(game);
     ASSERT_EQ(frames.size(), 5u);
     for (const PixelRect& frame : frames) {  // the flashing row alone
@@ -175,7 +177,7 @@ TEST_F(Frames, ARowFlashAndACreditsStepSendOnlyWhatTheyChange) {
         differing += !windowShowsScreen();
     });
     tap(1.5, KEY_ESCAPE);
-    runMainMenu();
+    playScene(Scene::Title);
     ASSERT_FALSE(frames.empty());
     for (const PixelRect& frame : frames) {
         EXPECT_EQ(frame.left, 460);

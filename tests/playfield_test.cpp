@@ -14,8 +14,8 @@ namespace {
 constexpr Colour BACKDROP = 0x00345678;
 
 struct PlayfieldFixture : ::testing::Test {
-    Board* board = nullptr;
-    Image* font = nullptr;
+    OwnedImage board;
+    OwnedImage font;
     int liveBefore = 0;
     void SetUp() override {
         headlessReset();
@@ -26,30 +26,28 @@ struct PlayfieldFixture : ::testing::Test {
         fillBox(Screen(), 0, 0, 799, 599, BACKDROP);
     }
     void TearDown() override {
-        destroyImage(board);
-        destroyImage(font);
+        board.reset();
+        font.reset();
         EXPECT_EQ(liveImageCount(), liveBefore);
     }
     // Whether the Screen shows brick `index` with its top-left corner at (x, y).
     static bool brickAt(int x, int y, int index) {
-        Image* brick = createImage(CELL_SIZE, CELL_SIZE);
-        drawBrick(brick, 0, 0, index);
+        OwnedImage brick = createImage(CELL_SIZE, CELL_SIZE);
+        drawBrick(brick.get(), 0, 0, index);
         bool same = true;
         for (int j = 0; j < CELL_SIZE; ++j)
             for (int i = 0; i < CELL_SIZE; ++i)
-                same = same && getPixel(Screen(), x + i, y + j) == getPixel(brick, i, j);
-        destroyImage(brick);
+                same = same && getPixel(Screen(), x + i, y + j) == getPixel(brick.get(), i, j);
         return same;
     }
     // Whether the Screen shows `text` drawn at (x, y) on the black of a box.
     bool textAt(int x, int y, const std::string& text) const {
-        Image* expected = createImage(textWidth(font, text), 17, 0);
-        drawText(expected, 0, 0, text, font);
+        OwnedImage expected = createImage(textWidth(font.get(), text), 17, 0);
+        drawText(expected.get(), 0, 0, text, font.get());
         bool same = true;
         for (int j = 0; j < expected->height; ++j)
             for (int i = 0; i < expected->width; ++i)
-                same = same && getPixel(Screen(), x + i, y + j) == getPixel(expected, i, j);
-        destroyImage(expected);
+                same = same && getPixel(Screen(), x + i, y + j) == getPixel(expected.get(), i, j);
         return same;
     }
     static int countInWell(Colour colour) {
@@ -61,56 +59,53 @@ struct PlayfieldFixture : ::testing::Test {
 };
 
 TEST_F(PlayfieldFixture, EmptyBoardLeavesTheWellBlackAndNothingElse) {
-    drawBoard(board);
+    drawBoard(board.get());
     EXPECT_EQ(countInWell(0), 360 * 600);
     EXPECT_EQ(getPixel(Screen(), 219, 300), BACKDROP);
     EXPECT_EQ(getPixel(Screen(), 580, 300), BACKDROP);
 }
 
 TEST_F(PlayfieldFixture, SettledBricksWhereTheirCellsAre) {
-    setPixel(board, 0, 0, 4);
-    setPixel(board, 17, 29, 1);
-    setPixel(board, 5, 5, 9);  // not a brick colour: skipped
-    drawBoard(board);
+    setPixel(board.get(), 0, 0, 4);
+    setPixel(board.get(), 17, 29, 1);
+    setPixel(board.get(), 5, 5, 9);  // not a brick colour: skipped
+    drawBoard(board.get());
     EXPECT_TRUE(brickAt(220, 0, 4));
     EXPECT_TRUE(brickAt(560, 580, 1));
     EXPECT_EQ(countInWell(0), 360 * 600 - 2 * 400);
 }
 
 TEST_F(PlayfieldFixture, PieceAboveTheTopEdgeIsCut) {
-    PieceImage* piece = createImage(PIECE_BOX, PIECE_BOX, 0);
-    for (int k = 0; k < 4; ++k) setPixel(piece, k, k, 2);  // a diagonal: one cell per box row
-    Image* expected = createImage(800, 600, 0);
+    OwnedImage piece = createImage(PIECE_BOX, PIECE_BOX, 0);
+    for (int k = 0; k < 4; ++k) setPixel(piece.get(), k, k, 2);  // a diagonal: one cell per box row
+    OwnedImage expected = createImage(800, 600, 0);
     for (const int y : {-20, -80, -100, 0, -79, -1}) {
         fillBox(Screen(), 220, 0, 579, 599, 0);
-        drawPiece(piece, 300, y);
+        drawPiece(piece.get(), 300, y);
         // Each cell in place, its rows above the Screen's top simply missing.
-        fillBox(expected, 0, 0, 799, 599, 0);
-        for (int k = 0; k < 4; ++k) drawBrick(expected, 300 + 20 * k, y + 20 * k, 2);
+        fillBox(expected.get(), 0, 0, 799, 599, 0);
+        for (int k = 0; k < 4; ++k) drawBrick(expected.get(), 300 + 20 * k, y + 20 * k, 2);
         for (int py = 0; py < 600; ++py)
             for (int px = 220; px < 580; ++px)
-                ASSERT_EQ(getPixel(Screen(), px, py), getPixel(expected, px, py))
+                ASSERT_EQ(getPixel(Screen(), px, py), getPixel(expected.get(), px, py))
                     << "y " << y << " at " << px << "," << py;
     }
-    destroyImage(expected);
-    destroyImage(piece);
 }
 
 TEST_F(PlayfieldFixture, EmptyPieceCellsLeaveTheScreenUntouched) {
-    PieceImage* piece = createImage(PIECE_BOX, PIECE_BOX, 0);
-    setPixel(piece, 1, 1, 3);
-    drawPiece(piece, 400, 200);
+    OwnedImage piece = createImage(PIECE_BOX, PIECE_BOX, 0);
+    setPixel(piece.get(), 1, 1, 3);
+    drawPiece(piece.get(), 400, 200);
     EXPECT_TRUE(brickAt(420, 220, 3));
     int untouched = 0;
     for (int y = 200; y < 280; ++y)
         for (int x = 400; x < 480; ++x) untouched += getPixel(Screen(), x, y) == BACKDROP;
     EXPECT_EQ(untouched, 80 * 80 - 400);
-    destroyImage(piece);
 }
 
 TEST_F(PlayfieldFixture, SidePanelTextsAndChevronColours) {
-    PieceImage* next = createImage(PIECE_BOX, PIECE_BOX, 0);
-    setPixel(next, 1, 1, 5);  // clear of the word above it
+    OwnedImage next = createImage(PIECE_BOX, PIECE_BOX, 0);
+    setPixel(next.get(), 1, 1, 5);  // clear of the word above it
     struct Case {
         std::int32_t points;
         int level;
@@ -123,7 +118,7 @@ TEST_F(PlayfieldFixture, SidePanelTextsAndChevronColours) {
         {51200, 10, "0000051200", "10", 5}, {7, 100, "0000000007", "100", 5},
     };
     for (const Case& c : cases) {
-        drawSidePanel(GameState{c.points, static_cast<std::uint8_t>(c.level)}, font, next);
+        drawSidePanel(GameState{c.points, static_cast<std::uint8_t>(c.level)}, font.get(), next.get());
         EXPECT_TRUE(textAt(650, 202, c.pointsText)) << c.pointsText;
         EXPECT_TRUE(textAt(685, 282, c.levelText)) << c.levelText;
         EXPECT_TRUE(textAt(665, 42, "Vorschau"));
@@ -138,12 +133,11 @@ TEST_F(PlayfieldFixture, SidePanelTextsAndChevronColours) {
         }
         EXPECT_TRUE(brickAt(670, 76, 5));  // the next piece in the preview
     }
-    destroyImage(next);
 }
 
 TEST_F(PlayfieldFixture, BoxFramesAndIdenticalPanels) {
-    PieceImage* next = createImage(PIECE_BOX, PIECE_BOX, 0);
-    drawSidePanel(GameState{}, font, next);
+    OwnedImage next = createImage(PIECE_BOX, PIECE_BOX, 0);
+    drawSidePanel(GameState{}, font.get(), next.get());
     struct Case {
         int x, y;
         Colour colour;
@@ -166,7 +160,6 @@ TEST_F(PlayfieldFixture, BoxFramesAndIdenticalPanels) {
             ASSERT_EQ(getPixel(Screen(), x, y), getPixel(Screen(), x + 580, y)) << x << "," << y;
         }
     EXPECT_EQ(countInWell(BACKDROP), 360 * 600);  // the well is not the panels' business
-    destroyImage(next);
 }
 
 }  // namespace

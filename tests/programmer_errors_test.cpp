@@ -20,7 +20,7 @@ TEST(ProgrammerErrorsDeathTest, StopAtTheWrongCall) {
     EXPECT_DEATH(textWidth(nullptr, "x"), "text needs a font");
     EXPECT_DEATH(
         {
-            Image* image = createImage(2, 2);
+            Image* image = createImage(2, 2).release();  // freed by hand, as only the platform may
             destroyImage(image);
             destroyImage(image);
         },
@@ -28,9 +28,9 @@ TEST(ProgrammerErrorsDeathTest, StopAtTheWrongCall) {
     EXPECT_DEATH(blit(Screen(), 0, 0, nullptr, BlitMode::Copy), "blit: no source image");
     Image stray{2, 2, nullptr};
     EXPECT_DEATH(fillBox(&stray, 0, 0, 1, 1, BLACK), "fillBox: the target is neither the Screen nor a live image");
-    Image* font = buildGameFont();
-    EXPECT_DEATH(drawText(&stray, 0, 0, "x", font), "drawText: the target is neither the Screen nor a live image");
-    destroyImage(font);
+    OwnedImage font = buildGameFont();
+    EXPECT_DEATH(drawText(&stray, 0, 0, "x", font.get()),
+                 "drawText: the target is neither the Screen nor a live image");
 }
 #endif
 

@@ -55,8 +55,8 @@ Span sourceSpan(int t, int n) {
 
 // The 20 x 20 brick drawn by the game, reduced or enlarged to n x n by the rule above.
 std::vector<Rgba> scaledBrick(int colourIndex, int n) {
-    Image* brick = createImage(CELL_SIZE, CELL_SIZE, 0);
-    drawBrick(brick, 0, 0, colourIndex);
+    OwnedImage brick = createImage(CELL_SIZE, CELL_SIZE, 0);
+    drawBrick(brick.get(), 0, 0, colourIndex);
     std::vector<Rgba> out(static_cast<std::size_t>(n) * n);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
@@ -67,7 +67,7 @@ std::vector<Rgba> scaledBrick(int colourIndex, int n) {
                 for (int i = static_cast<int>(sx.from); i < sx.to; ++i) {
                     const double w = (std::min(sx.to, i + 1.0) - std::max(sx.from, double(i))) *
                                      (std::min(sy.to, j + 1.0) - std::max(sy.from, double(j)));
-                    const Colour c = static_cast<Colour>(getPixel(brick, i, j));
+                    const Colour c = static_cast<Colour>(getPixel(brick.get(), i, j));
                     sum.r += w * ((c >> 16) & 0xFF);
                     sum.g += w * ((c >> 8) & 0xFF);
                     sum.b += w * (c & 0xFF);
@@ -75,7 +75,6 @@ std::vector<Rgba> scaledBrick(int colourIndex, int n) {
                 }
             out[static_cast<std::size_t>(y) * n + x] = {sum.r / area, sum.g / area, sum.b / area};
         }
-    destroyImage(brick);
     return out;
 }
 
@@ -86,19 +85,18 @@ int themeMargin(int size) { return size >= 48 ? size / 16 : 0; }
 // fits inside it, its corners on the circle.
 int pageMargin(int size) { return static_cast<int>(std::ceil(size * (0.5 - 0.4 / std::sqrt(2.0)))); }
 
-// The caller destroys the image; where there is no brick it holds `background` (by default the
-// mask colour).
-Image* renderIcon(int size, int padding, const Colour* background) {
+// Where there is no brick the image holds `background` (by default the mask colour).
+OwnedImage renderIcon(int size, int padding, const Colour* background) {
     const int cell = (size - 2 * padding) / GRID;
     const int origin = (size - GRID * cell) / 2;
-    Image* picture = background ? createImage(size, size, *background) : createImage(size, size);
+    OwnedImage picture = background ? createImage(size, size, *background) : createImage(size, size);
     for (int row = 0; row < GRID; ++row)
         for (int column = 0; column < GRID; ++column) {
             if (PATTERN[row][column] == '.') continue;
             const std::vector<Rgba> brick = scaledBrick(PATTERN[row][column] - '0', cell);
             for (int y = 0; y < cell; ++y)
                 for (int x = 0; x < cell; ++x)
-                    setPixel(picture, origin + column * cell + x, origin + row * cell + y,
+                    setPixel(picture.get(), origin + column * cell + x, origin + row * cell + y,
                              toColour(brick[static_cast<std::size_t>(y) * cell + x]));
         }
     return picture;
@@ -132,9 +130,9 @@ browser page's icons, on black, to OUTDIR/icon-SIZE.png.
         std::filesystem::create_directories(folder, error);
         const std::string path = folder + "/" + (page ? "icon-" + std::to_string(size) : name) + ".png";
         const Colour black = BLACK;
-        Image* icon = page ? renderIcon(size, pageMargin(size), &black) : renderIcon(size, themeMargin(size), nullptr);
-        const bool saved = !error && (page ? savePng(icon, path) : saveTransparentPng(icon, path));
-        destroyImage(icon);
+        const OwnedImage icon =
+            page ? renderIcon(size, pageMargin(size), &black) : renderIcon(size, themeMargin(size), nullptr);
+        const bool saved = !error && (page ? savePng(icon.get(), path) : saveTransparentPng(icon.get(), path));
         if (!saved) {
             std::fprintf(stderr, "render_icons: could not write %s\n", path.c_str());
             return 1;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/flow.h"
 #include "app/startup.h"
 #include "assets/font.h"
 #include "menu/highscores.h"
@@ -40,13 +41,16 @@ drawn from the table it saved to OUTDIR/highscores.png.
         }
     });
     headlessPressKey(1.8, KEY_ENTER);
-    enterHighscore({7340, 4});
+    Flow flow;  // the name entry alone, for a game that ended with 7340 points
+    flow.scene = Scene::NameEntry;
+    flow.game.state = {7340, 4};
+    while (flow.scene == Scene::NameEntry) stepFlow(flow);
     headlessOnPause(nullptr);
 
-    Image* font = buildGameFont();
+    OwnedImage font = buildGameFont();
     fillBox(Screen(), 0, 0, 799, 599, 0x00000000);
-    showHighscores(font);
-    destroyImage(font);
+    showHighscores(font.get());
+    font.reset();
     ok = savePng(Screen(), (out / "highscores.png").string()) && ok;
     return ok && saved ? 0 : 1;
 }

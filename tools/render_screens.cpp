@@ -37,22 +37,22 @@ void save(const Image* image, const char* name) {
 void renderFont(const Image* font) {
     constexpr int perRow = 16, cellWidth = 4 * 15 + 8, cellHeight = 4 * 17 + 16 + 24;
     const int sheetHeight = 14 * cellHeight + 11 * 20 + 20;
-    Image* sheet = createImage(perRow * cellWidth + 16, sheetHeight, 0);
-    Image* glyph = createImage(20, 17, 0);
+    OwnedImage sheet = createImage(perRow * cellWidth + 16, sheetHeight, 0);
+    OwnedImage glyph = createImage(20, 17, 0);
     for (int code = 32; code <= 255; ++code) {
         const int x0 = 8 + ((code - 32) % perRow) * cellWidth, y0 = 8 + ((code - 32) / perRow) * cellHeight;
         char label[8];
         std::snprintf(label, sizeof label, "%d", code);
-        drawText(sheet, x0, y0, label, font);
-        fillBox(glyph, 0, 0, 19, 16, 0x00000000);
-        const int width = drawText(glyph, 0, 0, std::string(1, static_cast<char>(code)), font);
-        drawText(sheet, x0 + 36, y0, std::string(1, static_cast<char>(code)), font);
+        drawText(sheet.get(), x0, y0, label, font);
+        fillBox(glyph.get(), 0, 0, 19, 16, 0x00000000);
+        const int width = drawText(glyph.get(), 0, 0, std::string(1, static_cast<char>(code)), font);
+        drawText(sheet.get(), x0 + 36, y0, std::string(1, static_cast<char>(code)), font);
         // The enlarged glyph on a dark grey cell showing its advance width.
-        fillBox(sheet, x0, y0 + 20, x0 + 4 * width - 1, y0 + 20 + 4 * 17 - 1, 0x00303030);
+        fillBox(sheet.get(), x0, y0 + 20, x0 + 4 * width - 1, y0 + 20 + 4 * 17 - 1, 0x00303030);
         for (int y = 0; y < 17; ++y)
             for (int x = 0; x < width; ++x)
-                if (getPixel(glyph, x, y) == 0x00FFFFFF)
-                    fillBox(sheet, x0 + 4 * x, y0 + 20 + 4 * y, x0 + 4 * x + 3, y0 + 20 + 4 * y + 3, 0x00FFFFFF);
+                if (getPixel(glyph.get(), x, y) == 0x00FFFFFF)
+                    fillBox(sheet.get(), x0 + 4 * x, y0 + 20 + 4 * y, x0 + 4 * x + 3, y0 + 20 + 4 * y + 3, 0x00FFFFFF);
     }
     const char* samples[] = {
         "Zw\xF6lf Boxk\xE4mpfer jagen Viktor quer \xFC"
@@ -79,19 +79,16 @@ void renderFont(const Image* font) {
     };
     int y = 14 * cellHeight + 12;
     for (const char* sample : samples) {
-        drawText(sheet, 8, y, sample, font);
+        drawText(sheet.get(), 8, y, sample, font);
         y += 20;
     }
-    save(sheet, "font.png");
-    destroyImage(glyph);
-    destroyImage(sheet);
+    save(sheet.get(), "font.png");
 }
 
 void renderBricks() {
-    Image* strip = createImage(7 * 28 + 8, 36, 0);
-    for (int k = 0; k < BRICK_COLOUR_COUNT; ++k) drawBrick(strip, 8 + 28 * k, 8, k);
-    save(strip, "bricks.png");
-    destroyImage(strip);
+    OwnedImage strip = createImage(7 * 28 + 8, 36, 0);
+    for (int k = 0; k < BRICK_COLOUR_COUNT; ++k) drawBrick(strip.get(), 8 + 28 * k, 8, k);
+    save(strip.get(), "bricks.png");
 }
 
 // A game in progress: a settled stack, a falling piece, the panels at level 3.
@@ -101,36 +98,31 @@ void renderGame(const Image* font) {
         "2..3444..55.4.3355", "22.1144..5.44433.5", "21111.42255.4.3335", "22114442.5154422.5",
         "23333442415551122.", ".3312222411553.4.5", "113112.44233.55445",
     };
-    Board* board = createImage(BOARD_COLUMNS, BOARD_ROWS, 0);
+    OwnedImage board = createImage(BOARD_COLUMNS, BOARD_ROWS, 0);
     for (int r = 0; r < 11; ++r)
         for (int c = 0; c < BOARD_COLUMNS; ++c)
-            if (stack[r][c] != '.') setPixel(board, c, 19 + r, static_cast<Colour>(stack[r][c] - '0'));
-    PieceImage* falling = createImage(PIECE_BOX, PIECE_BOX, 0);
-    PieceImage* next = createImage(PIECE_BOX, PIECE_BOX, 0);
-    for (auto [k, j] : {std::pair{1, 0}, {1, 1}, {1, 2}, {2, 2}}) setPixel(falling, k, j, 4);
-    for (auto [k, j] : {std::pair{0, 1}, {1, 1}, {2, 1}, {1, 2}}) setPixel(next, k, j, 2);
-    drawSidePanel(GameState{1275, 3}, font, next);
-    drawBoard(board);
-    drawPiece(falling, 220 + 20 * 7, 20 * 12);
+            if (stack[r][c] != '.') setPixel(board.get(), c, 19 + r, static_cast<Colour>(stack[r][c] - '0'));
+    OwnedImage falling = createImage(PIECE_BOX, PIECE_BOX, 0);
+    OwnedImage next = createImage(PIECE_BOX, PIECE_BOX, 0);
+    for (auto [k, j] : {std::pair{1, 0}, {1, 1}, {1, 2}, {2, 2}}) setPixel(falling.get(), k, j, 4);
+    for (auto [k, j] : {std::pair{0, 1}, {1, 1}, {2, 1}, {1, 2}}) setPixel(next.get(), k, j, 2);
+    drawSidePanel(GameState{1275, 3}, font, next.get());
+    drawBoard(board.get());
+    drawPiece(falling.get(), 220 + 20 * 7, 20 * 12);
     save(Screen(), "game.png");
-    destroyImage(board);
-    destroyImage(falling);
-    destroyImage(next);
 }
 
 void renderTitle(const Image* font) {
     drawTitleScreen(font);
-    Image* credits = buildCreditsImage(font);
-    Image* window = createImage(PANEL_WIDTH, PANEL_HEIGHT, BLACK);
+    OwnedImage credits = buildCreditsImage(font);
+    OwnedImage window = createImage(PANEL_WIDTH, PANEL_HEIGHT, BLACK);
     CreditsScroll scroll{60, 0};  // a few lines in, as a player sees them
-    scrollCredits(window, credits, scroll);
-    blit(Screen(), PANEL_X, PANEL_Y, window, BlitMode::Copy);
+    scrollCredits(window.get(), credits.get(), scroll);
+    blit(Screen(), PANEL_X, PANEL_Y, window.get(), BlitMode::Copy);
     save(Screen(), "title.png");
-    save(credits, "credits.png");
+    save(credits.get(), "credits.png");
     showHighscores(font);
     save(Screen(), "title_highscores.png");
-    destroyImage(credits);
-    destroyImage(window);
 }
 
 // The title screen, its panel still black, placed and scaled into a window as the game presents it.
@@ -141,13 +133,12 @@ void renderScaledTitle(const Image* font, const std::string& size) {
         return;
     }
     drawTitleScreen(font);
-    Image* window = createImage(width, height, BLACK);
+    OwnedImage window = createImage(width, height, BLACK);
     const WindowPixels pixels{reinterpret_cast<std::uint8_t*>(window->pixels), width, height, width * 4, false};
     const Placement placement = placePicture(width, height, SCREEN_WIDTH, SCREEN_HEIGHT);
     fillBars(placement, pixels);
     copyScaled(*Screen(), {0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1}, placement, pixels);
-    save(window, ("title_" + size + ".png").c_str());
-    destroyImage(window);
+    save(window.get(), ("title_" + size + ".png").c_str());
 }
 
 }  // namespace
@@ -185,12 +176,11 @@ The highscore panel shows the default table, or the one in FILE (a copy is read;
     }
     headlessReset();
     setupDisplay();
-    Image* font = buildGameFont();
-    renderFont(font);
+    OwnedImage font = buildGameFont();
+    renderFont(font.get());
     renderBricks();
-    renderGame(font);
-    renderTitle(font);
-    for (std::size_t i = 1; i < words.size(); ++i) renderScaledTitle(font, words[i]);
-    destroyImage(font);
+    renderGame(font.get());
+    renderTitle(font.get());
+    for (std::size_t i = 1; i < words.size(); ++i) renderScaledTitle(font.get(), words[i]);
     return 0;
 }

@@ -296,8 +296,8 @@ double evaluate(const Cells& cells, int rows, bool top) {
 }
 
 void plan(const Game& game) {
-    const Cells cells = readBoard(game.board);
-    Box box = readBox(game.current);
+    const Cells cells = readBoard(game.board.get());
+    Box box = readBox(game.current.get());
     double best = -1e18;
     Steering& s = robot.steering;
     s = Steering{};
@@ -402,7 +402,7 @@ void expectLiveImages(int extra, const char* screen) {
 void checkLanding(const Game& game) {
     const Snapshot& before = *robot.landing;
     const LandingResult after = land(before);
-    const Cells cells = readBoard(game.board);
+    const Cells cells = readBoard(game.board.get());
     for (int r = 0; r < BOARD_ROWS; ++r)
         for (int c = 0; c < BOARD_COLUMNS; ++c)
             if (cells[r][c] < 0 || cells[r][c] > 5) fail("board cell (%d, %d) holds %d", c, r, cells[r][c]);
@@ -420,8 +420,8 @@ void checkLanding(const Game& game) {
     if (game.gameOver != after.top)
         fail("game over is %d after a landing with its box at row %d", game.gameOver, before.position.y);
     // Keys of the landing's own pass may already have turned the new piece.
-    if (!sameUpToTurns(readBox(game.current), before.next)) fail("the next piece did not become the current one");
-    if (!validNewPiece(readBox(game.next))) fail("the new next piece is not a turned piece of the table");
+    if (!sameUpToTurns(readBox(game.current.get()), before.next)) fail("the next piece did not become the current one");
+    if (!validNewPiece(readBox(game.next.get()))) fail("the new next piece is not a turned piece of the table");
     if (game.position.y > SPAWN_Y + 2) fail("the new piece starts at row %d", game.position.y);
     robot.topReached = after.top;
     robot.landing.reset();
@@ -436,9 +436,9 @@ void checkLanding(const Game& game) {
 
 Snapshot snapshotOf(const Game& game) {
     Snapshot s;
-    s.board = readBoard(game.board);
-    s.current = readBox(game.current);
-    s.next = readBox(game.next);
+    s.board = readBoard(game.board.get());
+    s.current = readBox(game.current.get());
+    s.next = readBox(game.next.get());
     s.position = game.position;
     s.points = game.state.points;
     s.level = game.state.level;
@@ -516,7 +516,7 @@ void startGameWatch(const Game& game) {
     // Games of different lengths, so that later results still find places in the table.
     robot.pieceLimit = std::llround(robot.options.pieces * uniform(1.0 / 3, 4.0 / 3));
     expectLiveImages(GAME_IMAGES, "game's first pass (the title screen's are released)");
-    const Cells cells = readBoard(game.board);
+    const Cells cells = readBoard(game.board.get());
     for (const auto& row : cells)
         for (int v : row)
             if (v != 0) fail("a new game's well is not empty");

@@ -24,8 +24,8 @@ void drawBrick(Image* target, int x, int y, int colourIndex) {
     blit(target, x, y, &brick, BlitMode::Copy);
 }
 
-Image* createBrickImage(int colourIndex) {
-    Image* brick = createImage(CELL_SIZE, CELL_SIZE);
-    drawBrick(brick, 0, 0, colourIndex);
+OwnedImage createBrickImage(int colourIndex) {
+    OwnedImage brick = createImage(CELL_SIZE, CELL_SIZE);
+    drawBrick(brick.get(), 0, 0, colourIndex);
     return brick;
 }

@@ -29,6 +29,5 @@ inline constexpr int LIGHT_GREY_BRICK = 6;
 
 // Draws one 20 x 20 brick with its top-left corner at (x, y); an index outside 0..6 draws black.
 void drawBrick(Image* target, int x, int y, int colourIndex);
-// A 20 x 20 image of one brick, for screens that copy the same brick many times; the caller
-// destroys it.
-Image* createBrickImage(int colourIndex);
+// A 20 x 20 image of one brick, for screens that copy the same brick many times.
+OwnedImage createBrickImage(int colourIndex);

@@ -10,10 +10,10 @@ constexpr Colour INK = WHITE;
 unsigned char* headerBytes(Image* font) { return reinterpret_cast<unsigned char*>(font->pixels); }
 }  // namespace
 
-Image* buildGameFont() {
+OwnedImage buildGameFont() {
     const int width = FONT_GLYPHS[0], height = FONT_GLYPHS[1];
-    Image* font = createImage(width, height);
-    unsigned char* header = headerBytes(font);
+    OwnedImage font = createImage(width, height);
+    unsigned char* header = headerBytes(font.get());
     header[0] = 0;  // format version
     header[1] = FONT_FIRST_CODE;
     header[2] = FONT_LAST_CODE;
@@ -24,7 +24,7 @@ Image* buildGameFont() {
         for (int row = 0; row < height - 2; ++row) {
             const int mask = FONT_GLYPHS[record + 2 + row];
             for (int bit = 0; bit < glyphWidth; ++bit)
-                if (mask & (1 << bit)) setPixel(font, pen + bit, row + 1, INK);
+                if (mask & (1 << bit)) setPixel(font.get(), pen + bit, row + 1, INK);
         }
         pen += glyphWidth;
     }

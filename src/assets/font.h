@@ -2,6 +2,6 @@
 #pragma once
 #include "platform/graphics.h"
 
-// Builds the 1721 x 18 font image (header row, then the glyphs side by side); the caller destroys
-// it. Texts are measured with textWidth and drawn with drawText.
-Image* buildGameFont();
+// Builds the 1721 x 18 font image (header row, then the glyphs side by side). Texts are measured
+// with textWidth and drawn with drawText.
+OwnedImage buildGameFont();

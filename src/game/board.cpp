@@ -29,7 +29,7 @@ bool fits(const PieceImage* piece, int bx, int by, const Board* board) {
 
 }  // namespace
 
-Board* startNewGame(GameState& state) {
+OwnedImage startNewGame(GameState& state) {
     state.points = 0;
     state.level = 1;
     return createImage(BOARD_COLUMNS, BOARD_ROWS, 0);
@@ -40,28 +40,26 @@ void resetPiecePosition(PiecePosition& position) {
     position.y = SPAWN_Y;
 }
 
-PieceImage* spawnPiece() {
-    PieceImage* piece = createImage(PIECE_BOX, PIECE_BOX);
+OwnedImage spawnPiece() {
+    OwnedImage piece = createImage(PIECE_BOX, PIECE_BOX);
     const int colour = randomBelow(PIECE_COLOURS) + 1;
     const int shape = randomBelow(static_cast<int>(PIECE_SHAPES.size()));
     const int turns = randomBelow(3);
     for (int k = 0; k < PIECE_BOX; ++k)
         for (int j = 0; j < PIECE_BOX; ++j)
-            setPixel(piece, k, j, PIECE_SHAPES[shape][4 * k + j] == 1 ? static_cast<Colour>(colour) : 0);
-    Image* turned = createImage(PIECE_BOX, PIECE_BOX);
+            setPixel(piece.get(), k, j, PIECE_SHAPES[shape][4 * k + j] == 1 ? static_cast<Colour>(colour) : 0);
+    const OwnedImage turned = createImage(PIECE_BOX, PIECE_BOX);
     for (int i = 0; i < turns + 1; ++i) {
-        turnInto(piece, turned);
-        blit(piece, 0, 0, turned, BlitMode::Copy);
+        turnInto(piece.get(), turned.get());
+        blit(piece.get(), 0, 0, turned.get(), BlitMode::Copy);
     }
-    destroyImage(turned);
     return piece;
 }
 
 void rotatePiece(PieceImage* piece, const PiecePosition& position, const Board* board) {
-    Image* turned = createImage(PIECE_BOX, PIECE_BOX);
-    turnInto(piece, turned);
-    if (!board || fits(turned, position.x, position.y, board)) blit(piece, 0, 0, turned, BlitMode::Copy);
-    destroyImage(turned);
+    const OwnedImage turned = createImage(PIECE_BOX, PIECE_BOX);
+    turnInto(piece, turned.get());
+    if (!board || fits(turned.get(), position.x, position.y, board)) blit(piece, 0, 0, turned.get(), BlitMode::Copy);
 }
 
 bool movePiece(PiecePosition& position, int dx, int dy, const PieceImage* piece, const Board* board) {
@@ -92,8 +90,7 @@ bool stampPiece(const PieceImage* piece, int x, int y, Board* board) {
     return y <= 0;
 }
 
-PieceImage* promoteNextPiece(PieceImage* next, PieceImage* current) {
+OwnedImage promoteNextPiece(const PieceImage* next, PieceImage* current) {
     blit(current, 0, 0, next, BlitMode::Copy);
-    destroyImage(next);
     return spawnPiece();
 }

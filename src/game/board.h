@@ -47,11 +47,11 @@ inline constexpr std::array<std::array<int, 16>, 9> PIECE_SHAPES = {
 };
 static_assert(PIECE_SHAPES[0][4] == 1 && PIECE_SHAPES[0][1] == 0, "stored column by column");
 
-// Points 0 and level 1 for a new game, and its new empty Board, which the caller destroys.
-Board* startNewGame(GameState& state);
+// Points 0 and level 1 for a new game, and its new empty Board.
+OwnedImage startNewGame(GameState& state);
 void resetPiecePosition(PiecePosition& position);
-// A new piece of random colour, shape and one to three quarter turns; the caller destroys it.
-PieceImage* spawnPiece();
+// A new piece of random colour, shape and one to three quarter turns.
+OwnedImage spawnPiece();
 // A quarter turn if the turned piece fits at the position; always without a Board.
 void rotatePiece(PieceImage* piece, const PiecePosition& position, const Board* board);
 // Moves by (dx, dy) if the piece fits there, then keeps it between the walls; true only when
@@ -59,6 +59,6 @@ void rotatePiece(PieceImage* piece, const PiecePosition& position, const Board* 
 bool movePiece(PiecePosition& position, int dx, int dy, const PieceImage* piece, const Board* board);
 // Writes the piece's bricks into the Board; true when the box's top row is at row 0 or above.
 bool stampPiece(const PieceImage* piece, int x, int y, Board* board);
-// The next piece becomes the current one (copied into it) and is destroyed; returns the new next
-// piece.
-PieceImage* promoteNextPiece(PieceImage* next, PieceImage* current);
+// The next piece becomes the current one (copied into it); returns a new next piece to take the
+// old one's place.
+OwnedImage promoteNextPiece(const PieceImage* next, PieceImage* current);

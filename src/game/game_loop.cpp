@@ -53,34 +53,20 @@ void playEffect(const Game& game, SoundStream* effect, int channel) {
 }
 
 void redrawWell(const Game& game) {
-    drawBoard(game.board);
-    drawPiece(game.current, WELL_X + CELL_SIZE * game.position.x, CELL_SIZE * game.position.y);
+    drawBoard(game.board.get());
+    drawPiece(game.current.get(), WELL_X + CELL_SIZE * game.position.x, CELL_SIZE * game.position.y);
 }
 
-void land(Game& game) {
-    game.gameOver = stampPiece(game.current, game.position.x, game.position.y, game.board);
-    game.state.points += POINTS_PER_PIECE;
-    game.next = promoteNextPiece(game.next, game.current);
-    resetPiecePosition(game.position);
-    game.dropping = false;
-    playEffect(game, game.landingSound, LANDING_CHANNEL);
-    do {
-        const int row = findFullRow(game.board);
-        if (row != -1) {
-            clearRow(row, game.board);
-            game.state.points += POINTS_PER_ROW;
-            playEffect(game, game.rowSound, ROW_CHANNEL);
-        }
-        if (static_cast<std::int64_t>(game.state.points) >= game.levelThreshold && game.state.level < MAX_LEVEL) {
-            ++game.state.level;
-            game.levelThreshold = levelThresholdFor(game.state.level);
-        }
-        lockScreen();
-        drawSidePanel(game.state, game.font, game.next);
-        drawBoard(game.board);
-        unlockScreen();
-    } while (findFullRow(game.board) != -1);
-    game.landed = false;
+// After each cleared row, and once after a landing without one.
+void checkLevelAndRedraw(Game& game) {
+    if (static_cast<std::int64_t>(game.state.points) >= game.levelThreshold && game.state.level < MAX_LEVEL) {
+        ++game.state.level;
+        game.levelThreshold = levelThresholdFor(game.state.level);
+    }
+    lockScreen();
+    drawSidePanel(game.state, game.font.get(), game.next.get());
+    drawBoard(game.board.get());
+    unlockScreen();
 }
 
 // A held key acts once its delay has passed since the last key that acted.
@@ -91,17 +77,18 @@ void act(Game& game, KeyAction action) {
     switch (action) {
     case KeyAction::MoveLeft:
     case KeyAction::MoveRight:
-        game.landed = movePiece(game.position, action == KeyAction::MoveLeft ? -1 : 1, 0, game.current, game.board);
+        game.landed =
+            movePiece(game.position, action == KeyAction::MoveLeft ? -1 : 1, 0, game.current.get(), game.board.get());
         game.redraw = true;
         break;
     case KeyAction::Drop:
-        game.landed = movePiece(game.position, 0, 1, game.current, game.board);
+        game.landed = movePiece(game.position, 0, 1, game.current.get(), game.board.get());
         game.redraw = true;
         game.dropping = true;
         break;
     case KeyAction::Turn:
-        rotatePiece(game.current, game.position, game.board);
-        game.landed = movePiece(game.position, 0, 0, game.current, game.board);
+        rotatePiece(game.current.get(), game.position, game.board.get());
+        game.landed = movePiece(game.position, 0, 0, game.current.get(), game.board.get());
         game.redraw = true;
         playEffect(game, game.turnSound, TURN_CHANNEL);  // also when the turn was refused
         break;
@@ -127,11 +114,12 @@ void readGameKeys(Game& game, float sinceKey) {
 
 void drawNotices(Game& game) {
     if (game.musicNotice) {
-        drawText(Screen(), 230, 10, game.music.state == MusicSwitch::StopPending ? "Musik Aus" : "Musik An", game.font);
+        drawText(Screen(), 230, 10, game.music.state == MusicSwitch::StopPending ? "Musik Aus" : "Musik An",
+                 game.font.get());
         game.musicNotice = false;
     }
     if (game.soundNotice) {
-        drawText(Screen(), 230, 30, game.soundOn ? "Sound An" : "Sound Aus", game.font);
+        drawText(Screen(), 230, 30, game.soundOn ? "Sound An" : "Sound Aus", game.font.get());
         game.soundNotice = false;
     }
 }
@@ -139,8 +127,70 @@ void drawNotices(Game& game) {
 void drawPauseNotice(Game& game) {
     if (!game.pauseNotice) return;
     if (game.paused)
-        for (int i = 0; i < 20; ++i) drawText(Screen(), 370, 10 + 30 * i, "PAUSE", game.font);
+        for (int i = 0; i < 20; ++i) drawText(Screen(), 370, 10 + 30 * i, "PAUSE", game.font.get());
     game.pauseNotice = false;
+}
+
+// The part of a pass after its landing, on the readings taken at the pass's start.
+void finishPass(Game& game) {
+    const PassReadings& readings = game.readings;
+    if (!game.paused) {
+        if (readings.sinceGravity > readings.gravityInterval || game.dropping) {
+            game.landed = movePiece(game.position, 0, 1, game.current.get(), game.board.get());
+            game.lastGravityTime = timerSeconds();
+            game.redraw = true;
+        }
+        readGameKeys(game, readings.sinceKey);
+        drawNotices(game);
+    }
+    if (keyActs(KEY_P, readings.sinceKey, SWITCH_DELAY)) {
+        game.paused = !game.paused;
+        game.pauseNotice = true;
+        game.lastKeyTime = timerSeconds();
+        dropStart();  // this press of Start has acted
+    }
+    drawPauseNotice(game);
+    sleepFor(1);
+    game.gameOver = game.topReached;
+}
+
+// The lowest full row flashes, its first picture shown in this pass; with none left the landing
+// is over and its pass goes on.
+void clearNextRow(Game& game, int row) {
+    if (row != -1) {
+        startRowFlash(game.flash, row);
+        showFlashPicture(game.flash);
+        return;
+    }
+    game.landed = false;
+    finishPass(game);
+}
+
+void land(Game& game) {
+    game.topReached = stampPiece(game.current.get(), game.position.x, game.position.y, game.board.get());
+    game.state.points += POINTS_PER_PIECE;
+    game.next = promoteNextPiece(game.next.get(), game.current.get());
+    resetPiecePosition(game.position);
+    game.dropping = false;
+    playEffect(game, game.landingSound, LANDING_CHANNEL);
+    const int row = findFullRow(game.board.get());
+    if (row == -1) checkLevelAndRedraw(game);
+    clearNextRow(game, row);
+}
+
+// A pass while a row flashes: its next picture, or once the black row is over, the row removed
+// and scored and the next full row's flash.
+void flashPass(Game& game) {
+    if (!flashShown(game.flash)) {
+        showFlashPicture(game.flash);
+        return;
+    }
+    removeRow(game.flash.row, game.board.get());
+    game.flash = RowFlash{};
+    game.state.points += POINTS_PER_ROW;
+    playEffect(game, game.rowSound, ROW_CHANNEL);
+    checkLevelAndRedraw(game);
+    clearNextRow(game, findFullRow(game.board.get()));
 }
 
 }  // namespace
@@ -151,8 +201,8 @@ void startGame(Game& game) {
     resetPiecePosition(game.position);
     game.next = spawnPiece();
     game.current = spawnPiece();
-    drawSidePanel(game.state, game.font, game.next);
-    drawBoard(game.board);
+    drawSidePanel(game.state, game.font.get(), game.next.get());
+    drawBoard(game.board.get());
     openMusic(game.music, soundFilePath("game.snd").c_str());
     game.landingSound = FSOUND_Stream_Open(soundFilePath("snd0.snd").c_str(), STREAM_MODE, 0, 0);
     game.rowSound = FSOUND_Stream_Open(soundFilePath("snd1.snd").c_str(), STREAM_MODE, 0, 0);
@@ -162,11 +212,15 @@ void startGame(Game& game) {
 }
 
 void playPass(Game& game) {
+    if (game.flash.row != -1) {
+        flashPass(game);
+        return;
+    }
     keepMusicGoing(game.music);
     game.levelThreshold = levelThresholdFor(game.state.level);
-    const float gravityInterval = gravityIntervalFor(game.state.level);
-    const float sinceKey = static_cast<float>(timerSeconds() - game.lastKeyTime);
-    const float sinceGravity = static_cast<float>(timerSeconds() - game.lastGravityTime);
+    game.readings.gravityInterval = gravityIntervalFor(game.state.level);
+    game.readings.sinceKey = static_cast<float>(timerSeconds() - game.lastKeyTime);
+    game.readings.sinceGravity = static_cast<float>(timerSeconds() - game.lastGravityTime);
     if (!game.paused) {
         if (game.redraw) {
             lockScreen();
@@ -175,42 +229,22 @@ void playPass(Game& game) {
             unlockScreen();
         }
         sleepFor(1);
-        if (game.landed) land(game);
-        if (sinceGravity > gravityInterval || game.dropping) {
-            game.landed = movePiece(game.position, 0, 1, game.current, game.board);
-            game.lastGravityTime = timerSeconds();
-            game.redraw = true;
+        if (game.landed) {
+            land(game);  // goes on with the rest of the pass once its rows are cleared
+            return;
         }
-        readGameKeys(game, sinceKey);
-        drawNotices(game);
     }
-    if (keyActs(KEY_P, sinceKey, SWITCH_DELAY)) {
-        game.paused = !game.paused;
-        game.pauseNotice = true;
-        game.lastKeyTime = timerSeconds();
-        dropStart();  // this press of Start has acted
-    }
-    drawPauseNotice(game);
-    sleepFor(1);
+    finishPass(game);
 }
 
 void endGame(Game& game) {
     dropStart();  // a Start not taken in this game never pauses the next
-    destroyImage(game.font);
-    destroyImage(game.next);
-    destroyImage(game.current);
-    destroyImage(game.board);
+    game.font.reset();
+    game.next.reset();
+    game.current.reset();
+    game.board.reset();
     stopMusic(game.music);
     for (SoundStream* effect : {game.landingSound, game.rowSound, game.turnSound}) FSOUND_Stream_Stop(effect);
     closeMusic(game.music);
     for (SoundStream* effect : {game.landingSound, game.rowSound, game.turnSound}) FSOUND_Stream_Close(effect);
-}
-
-GameState runGame() {
-    Game game;
-    startGame(game);
-    do playPass(game);
-    while (!game.gameOver);
-    endGame(game);
-    return game.state;
 }

@@ -4,6 +4,7 @@
 
 #include "game/board.h"
 #include "game/game_state.h"
+#include "game/line_clear.h"
 #include "platform/music.h"
 
 // The scoring and speed rules.
@@ -15,14 +16,22 @@ inline constexpr int POINTS_PER_PIECE = 5;
 inline constexpr int POINTS_PER_ROW = 20;
 inline constexpr int EFFECT_VOLUME = 80;
 
+// What a pass reads at its start. A landing that clears rows spans several passes, and the rest
+// of its pass (gravity, keys, P) then acts on the readings taken before the rows flashed.
+struct PassReadings {
+    float sinceKey = 0;
+    float sinceGravity = 0;
+    float gravityInterval = 0;
+};
+
 // Everything one game owns, from its set-up to its end.
 struct Game {
     GameState state;
-    Board* board = nullptr;
-    PieceImage* current = nullptr;
-    PieceImage* next = nullptr;
+    OwnedImage board;
+    OwnedImage current;
+    OwnedImage next;
     PiecePosition position;
-    Image* font = nullptr;
+    OwnedImage font;
     Music music;
     SoundStream* landingSound = nullptr;
     SoundStream* rowSound = nullptr;
@@ -30,21 +39,24 @@ struct Game {
     double lastKeyTime = 0;
     double lastGravityTime = 0;
     std::uint32_t levelThreshold = 0;
-    bool landed = false;
+    bool landed = false;  // set until the landing's last row is cleared
     bool dropping = false;
     bool redraw = false;
     bool paused = false;
+    bool topReached = false;  // by the landing under way: the game ends after its pass
     bool gameOver = false;
     bool soundOn = true;
     bool musicNotice = false;
     bool soundNotice = false;
     bool pauseNotice = false;
+    RowFlash flash;         // the full row flashing, one picture per pass
+    PassReadings readings;  // of the pass whose landing is under way
 };
 
-// Plays a game on the Screen until a landing reaches the top; returns its points and level once
-// everything the game made is released and its sounds are stopped.
-GameState runGame();
-// The parts of runGame, for tests and the robot, which step a game pass by pass.
+// A game on the Screen until a landing reaches the top, stepped by the flow between the screens:
+// its set-up, its passes until gameOver, and its end.
 void startGame(Game& game);
+// One pass: gravity, keys, a landing; or, while a landing's row flashes, just the flash's next
+// picture and its pause.
 void playPass(Game& game);
 void endGame(Game& game);  // releases the game's images and stops and releases its streams

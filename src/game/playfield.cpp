@@ -45,7 +45,7 @@ int levelColour(int level) {
 }  // namespace
 
 void drawBoard(const Board* board) {
-    std::array<Image*, 6> bricks{};
+    std::array<OwnedImage, 6> bricks{};
     for (int k = 1; k <= 5; ++k) bricks[k] = createBrickImage(k);
     Image* screen = Screen();
     fillBox(screen, WELL_X, 0, WELL_X + BOARD_COLUMNS * CELL_SIZE - 1, BOARD_ROWS * CELL_SIZE - 1, BLACK);
@@ -53,38 +53,36 @@ void drawBoard(const Board* board) {
         for (int c = 0; c < BOARD_COLUMNS; ++c) {
             const auto v = getPixel(board, c, r);
             // The well was just cleared to 0, so the exclusive-or leaves exactly the brick.
-            if (v >= 1 && v <= 5) blit(screen, WELL_X + CELL_SIZE * c, CELL_SIZE * r, bricks[v], BlitMode::Xor);
+            if (v >= 1 && v <= 5) blit(screen, WELL_X + CELL_SIZE * c, CELL_SIZE * r, bricks[v].get(), BlitMode::Xor);
         }
-    for (int k = 1; k <= 5; ++k) destroyImage(bricks[k]);
 }
 
 void drawPiece(const PieceImage* piece, int x, int y) {
     const int size = PIECE_BOX * CELL_SIZE;
-    Image* picture = createImage(size, size);
+    const OwnedImage picture = createImage(size, size);
     for (int r = 0; r < PIECE_BOX; ++r)
         for (int c = 0; c < PIECE_BOX; ++c) {
             const auto v = getPixel(piece, c, r);
-            if (v != 0) drawBrick(picture, CELL_SIZE * c, CELL_SIZE * r, static_cast<int>(v));
+            if (v != 0) drawBrick(picture.get(), CELL_SIZE * c, CELL_SIZE * r, static_cast<int>(v));
         }
     if (y > -size && y < 0)
-        blit(Screen(), x, 0, picture, 0, -y, size - 1, size - 1, BlitMode::Transparent);
+        blit(Screen(), x, 0, picture.get(), 0, -y, size - 1, size - 1, BlitMode::Transparent);
     else
-        blit(Screen(), x, y, picture, BlitMode::Transparent);
-    destroyImage(picture);
+        blit(Screen(), x, y, picture.get(), BlitMode::Transparent);
 }
 
 void drawSidePanel(GameState state, const Image* font, const PieceImage* next) {
-    Image* grey = createBrickImage(LIGHT_GREY_BRICK);
-    Image* levelBrick = createBrickImage(levelColour(state.level));
-    Image* panel = createImage(PANEL_COLUMNS * CELL_SIZE, PANEL_ROWS * CELL_SIZE);
+    const OwnedImage grey = createBrickImage(LIGHT_GREY_BRICK);
+    const OwnedImage levelBrick = createBrickImage(levelColour(state.level));
+    const OwnedImage panel = createImage(PANEL_COLUMNS * CELL_SIZE, PANEL_ROWS * CELL_SIZE);
     for (int r = 0; r < PANEL_ROWS; ++r)
         for (int c = 0; c < PANEL_COLUMNS; ++c) {
             const bool chevron = r >= CHEVRON_FIRST_ROW && CHEVRON_PATTERN[r - CHEVRON_FIRST_ROW][c] == 1;
-            blit(panel, CELL_SIZE * c, CELL_SIZE * r, chevron ? levelBrick : grey, BlitMode::Copy);
+            blit(panel.get(), CELL_SIZE * c, CELL_SIZE * r, chevron ? levelBrick.get() : grey.get(), BlitMode::Copy);
         }
     Image* screen = Screen();
-    blit(screen, 0, 0, panel, BlitMode::Copy);
-    blit(screen, RIGHT_PANEL_X, 0, panel, BlitMode::Copy);
+    blit(screen, 0, 0, panel.get(), BlitMode::Copy);
+    blit(screen, RIGHT_PANEL_X, 0, panel.get(), BlitMode::Copy);
 
     drawInfoBox(PREVIEW_BOX);
     drawInfoBox(POINTS_BOX);
@@ -95,8 +93,4 @@ void drawSidePanel(GameState state, const Image* font, const PieceImage* next) {
     drawText(screen, 650, 202, zeroPadded(static_cast<unsigned>(state.points), 10), font);
     drawText(screen, 675, 262, "Stufe", font);
     drawText(screen, 685, 282, zeroPadded(state.level, 2), font);
-
-    destroyImage(grey);
-    destroyImage(levelBrick);
-    destroyImage(panel);
 }

@@ -41,7 +41,7 @@ struct CreditsScroll {
 };
 
 // Renders the lines centred into a new image of 220 x max(180, 18 n), one line of the font's
-// height each, with a 1 ms pause after each; the caller destroys it.
-Image* buildCreditsImage(const Image* font, std::span<const std::string_view> lines = CREDITS_LINES);
+// height each, with a 1 ms pause after each.
+OwnedImage buildCreditsImage(const Image* font, std::span<const std::string_view> lines = CREDITS_LINES);
 // Fills the 220 x 180 window with the next frame and moves the credits up by one row.
 void scrollCredits(Image* window, const Image* credits, CreditsScroll& scroll);

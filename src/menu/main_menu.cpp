@@ -21,7 +21,7 @@ CreditsScroll creditsScroll;
 }  // namespace
 
 void drawTitleScreen(const Image* font) {
-    std::array<Image*, BRICK_COLOUR_COUNT> bricks{};
+    std::array<OwnedImage, BRICK_COLOUR_COUNT> bricks{};
     for (int k = 0; k < BRICK_COLOUR_COUNT; ++k) bricks[k] = createBrickImage(k);
     Image* screen = Screen();
     lockScreen();
@@ -30,11 +30,11 @@ void drawTitleScreen(const Image* font) {
             const int v = TITLE_ART[r * TITLE_ART_COLUMNS + c];
             const int x = CELL_SIZE * c, y = CELL_SIZE * r;
             if (v >= 0)
-                blit(screen, x, y, bricks[v], BlitMode::Copy);
+                blit(screen, x, y, bricks[v].get(), BlitMode::Copy);
             else
                 fillBox(screen, x, y, x + CELL_SIZE - 1, y + CELL_SIZE - 1, BLACK);
         }
-    for (Image* brick : bricks) destroyImage(brick);
+    for (OwnedImage& brick : bricks) brick.reset();
     for (const MenuText& item : MENU_TEXTS) {
         drawText(screen, item.x, item.y, item.text, font);
         if (const auto& line = item.lineAfter) drawLine(screen, line->x1, line->y1, line->x2, line->y2, WHITE);
@@ -44,7 +44,7 @@ void drawTitleScreen(const Image* font) {
 
 void startTitle(Title& title) {
     title.font = buildGameFont();
-    drawTitleScreen(title.font);
+    drawTitleScreen(title.font.get());
     openMusic(title.music, soundFilePath("main.snd").c_str());
     title.window = createImage(PANEL_WIDTH, PANEL_HEIGHT, BLACK);
     const double start = timerSeconds();
@@ -55,7 +55,7 @@ void startTitle(Title& title) {
 
 void titlePass(Title& title) {
     keepMusicGoing(title.music);
-    if (!title.credits) title.credits = buildCreditsImage(title.font);
+    if (!title.credits) title.credits = buildCreditsImage(title.font.get());
     const double now = timerSeconds();
     const double sinceMusicKey = now - title.lastMusicKey;
     const double sinceScrollStep = now - title.lastScrollStep;
@@ -73,14 +73,14 @@ void titlePass(Title& title) {
         title.lastMusicKey = timerSeconds();
     }
     if (title.view == PanelView::Credits && sinceScrollStep > CREDITS_STEP_INTERVAL) {
-        scrollCredits(title.window, title.credits, creditsScroll);
-        blit(Screen(), PANEL_X, PANEL_Y, title.window, BlitMode::Copy);
+        scrollCredits(title.window.get(), title.credits.get(), creditsScroll);
+        blit(Screen(), PANEL_X, PANEL_Y, title.window.get(), BlitMode::Copy);
         title.lastScrollStep = timerSeconds();
         title.highscoresShown = false;
         sleepFor(1);
     }
     if (title.view == PanelView::Highscores && !title.highscoresShown) {
-        showHighscores(title.font);
+        showHighscores(title.font.get());
         title.highscoresShown = true;
     }
     if (sincePanelSwitch > PANEL_SWITCH_INTERVAL) {
@@ -91,18 +91,10 @@ void titlePass(Title& title) {
 }
 
 void endTitle(Title& title) {
-    destroyImage(title.font);
-    destroyImage(title.credits);
-    destroyImage(title.window);
+    title.font.reset();
+    title.credits.reset();
+    title.window.reset();
     stopMusic(title.music);
     closeMusic(title.music);
     dropStart();  // the Start that chose, or one still kept, never reaches the next screen
-}
-
-MenuChoice runMainMenu() {
-    Title title;
-    startTitle(title);
-    while (!title.choice) titlePass(title);
-    endTitle(title);
-    return *title.choice;
 }

@@ -43,9 +43,9 @@ enum class PanelView { Credits, Highscores };
 
 // One visit of the title screen, from its drawing to the pass that sees Space or Escape.
 struct Title {
-    Image* font = nullptr;
-    Image* credits = nullptr;  // built on the first pass
-    Image* window = nullptr;   // the panel's frame of the credits
+    OwnedImage font;
+    OwnedImage credits;  // built on the first pass
+    OwnedImage window;   // the panel's frame of the credits
     Music music;
     PanelView view = PanelView::Credits;
     bool highscoresShown = false;
@@ -57,10 +57,7 @@ struct Title {
 
 // Draws the whole title screen in one batch with the given font.
 void drawTitleScreen(const Image* font);
-// The title screen until Space (Play) or Escape (Quit); its music is stopped and everything it
-// made is released when it returns.
-MenuChoice runMainMenu();
-// The parts of runMainMenu, for the flow between the screens, which steps a visit pass by pass.
+// The title screen until Space (Play) or Escape (Quit), stepped by the flow between the screens.
 void startTitle(Title& title);  // draws the screen, opens the music and the credits window
 void titlePass(Title& title);   // keys, music, and the panel; sets the choice on Space or Escape
 void endTitle(Title& title);    // releases the images, stops and closes the music

@@ -48,22 +48,19 @@ void insertResult(HighscoreTable& table, int place, std::uint32_t points) {
 }
 
 void drawEntryScreen(const HighscoreTable& table, const Image* font) {
-    Image* bar = createImage(BAR_BRICKS * CELL_SIZE, CELL_SIZE, BLACK);
-    for (int i = 0; i < BAR_BRICKS; ++i) drawBrick(bar, CELL_SIZE * i, 0, randomBrickColour());
-    Image* column = createImage(CELL_SIZE, COLUMN_BRICKS * CELL_SIZE, BLACK);
-    for (int i = 0; i < COLUMN_BRICKS; ++i) drawBrick(column, 0, CELL_SIZE * i, randomBrickColour());
+    OwnedImage bar = createImage(BAR_BRICKS * CELL_SIZE, CELL_SIZE, BLACK);
+    for (int i = 0; i < BAR_BRICKS; ++i) drawBrick(bar.get(), CELL_SIZE * i, 0, randomBrickColour());
+    OwnedImage column = createImage(CELL_SIZE, COLUMN_BRICKS * CELL_SIZE, BLACK);
+    for (int i = 0; i < COLUMN_BRICKS; ++i) drawBrick(column.get(), 0, CELL_SIZE * i, randomBrickColour());
 
     lockScreen();
     fillBox(Screen(), 0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1, BLACK);
-    blit(Screen(), BAR_X, BAR_Y, bar, BlitMode::Copy);
-    blit(Screen(), LEFT_COLUMN_X, 0, column, BlitMode::Copy);
-    blit(Screen(), RIGHT_COLUMN_X, 0, column, BlitMode::Copy);
+    blit(Screen(), BAR_X, BAR_Y, bar.get(), BlitMode::Copy);
+    blit(Screen(), LEFT_COLUMN_X, 0, column.get(), BlitMode::Copy);
+    blit(Screen(), RIGHT_COLUMN_X, 0, column.get(), BlitMode::Copy);
     drawBanner();
     drawHighscoreRows(table, font, {PLACE_RIGHT, NAME_LEFT, POINTS_RIGHT, ROW_ZERO_TOP, ROW_HEIGHT});
     unlockScreen();
-
-    destroyImage(bar);
-    destroyImage(column);
 }
 
 // The row's name area ends at x = 500, or before the row's points where they begin further left
@@ -87,15 +84,40 @@ EntryKeys readEntryKeys() {
 void drawTypedName(const NameEntry& entry) {
     lockScreen();
     fillBox(Screen(), NAME_LEFT, entry.rowTop, entry.rowRight, entry.rowTop + ROW_HEIGHT - 1, BLACK);
-    drawText(Screen(), NAME_LEFT, entry.rowTop, entry.name, entry.font);
+    drawText(Screen(), NAME_LEFT, entry.rowTop, entry.name, entry.font.get());
     fillBox(Screen(), ENTRY_X, ENTRY_Y, ENTRY_RIGHT, ENTRY_Y + ROW_HEIGHT - 1, BLACK);
     if (candidateShown(entry.picker, entry.name, HIGHSCORE_NAME_LENGTH)) {
-        const int pen = drawText(Screen(), ENTRY_X, ENTRY_Y, entry.name, entry.font);
-        drawPickerCandidate(Screen(), pen, ENTRY_Y, entry.picker, !entry.cursor.empty(), entry.font);
+        const int pen = drawText(Screen(), ENTRY_X, ENTRY_Y, entry.name, entry.font.get());
+        drawPickerCandidate(Screen(), pen, ENTRY_Y, entry.picker, !entry.cursor.empty(), entry.font.get());
     } else {
-        drawText(Screen(), ENTRY_X, ENTRY_Y, entry.name + entry.cursor, entry.font);
+        drawText(Screen(), ENTRY_X, ENTRY_Y, entry.name + entry.cursor, entry.font.get());
     }
     unlockScreen();
+}
+
+// What follows the pause after the load: without a place the step is done; with one its screen
+// is drawn and the name entry begins.
+void decide(NameEntry& entry) {
+    entry.decided = true;
+    dropStart();  // pressed while the game was over: no press for what follows
+    if (!entry.place) {
+        entry.done = true;
+        return;
+    }
+    entry.font = buildGameFont();
+    const Image* font = entry.font.get();
+    insertResult(entry.table, *entry.place, entry.points);
+    drawEntryScreen(entry.table, font);
+    std::string invitation = "Gratuliere Du hast Platz ";
+    invitation += std::to_string(*entry.place);
+    invitation += " erreicht,";
+    drawText(Screen(), INVITATION_X, INVITATION_Y, invitation, font);
+    drawText(Screen(), INVITATION_X, INVITATION_Y + INVITATION_LINE, "bitte trage Deinen Namen ein.", font);
+    entry.rowTop = ROW_ZERO_TOP + ROW_HEIGHT * *entry.place;
+    entry.rowRight = nameAreaRight(entry.points, font);
+    entry.lastEdit = timerSeconds();
+    entry.lastToggle = entry.lastEdit;
+    beginTextEntry();
 }
 
 }  // namespace
@@ -113,28 +135,14 @@ void startNameEntry(NameEntry& entry, const GameState& state) {
     entry.points = static_cast<std::uint32_t>(state.points);
     entry.place = findPlace(entry.table, entry.points);
     sleepFor(DECISION_PAUSE_MS);
-    dropStart();  // pressed while the game was over: no press for what follows
-    if (!entry.place) {
-        entry.done = true;
-        return;
-    }
-    entry.font = buildGameFont();
-    insertResult(entry.table, *entry.place, entry.points);
-    drawEntryScreen(entry.table, entry.font);
-    std::string invitation = "Gratuliere Du hast Platz ";
-    invitation += std::to_string(*entry.place);
-    invitation += " erreicht,";
-    drawText(Screen(), INVITATION_X, INVITATION_Y, invitation, entry.font);
-    drawText(Screen(), INVITATION_X, INVITATION_Y + INVITATION_LINE, "bitte trage Deinen Namen ein.", entry.font);
-    entry.rowTop = ROW_ZERO_TOP + ROW_HEIGHT * *entry.place;
-    entry.rowRight = nameAreaRight(entry.points, entry.font);
-    entry.lastEdit = timerSeconds();
-    entry.lastToggle = entry.lastEdit;
-    beginTextEntry();
 }
 
 // Takes at most one edit per pass, each after the edit interval.
 void nameEntryPass(NameEntry& entry) {
+    if (!entry.decided) {
+        decide(entry);
+        return;
+    }
     const double now = timerSeconds();
     const double sinceEdit = now - entry.lastEdit, sinceToggle = now - entry.lastToggle;
     const EntryKeys keys = readEntryKeys();
@@ -187,14 +195,7 @@ void nameEntryPass(NameEntry& entry) {
 void endNameEntry(NameEntry& entry) {
     if (!entry.place) return;
     endTextEntry();
-    destroyImage(entry.font);
+    entry.font.reset();
     setEntryName(entry.table[*entry.place - 1], entry.name);
     if (!entry.fileKept) saveHighscoreTable(entry.table);
-}
-
-void enterHighscore(const GameState& state) {
-    NameEntry entry;
-    startNameEntry(entry, state);
-    while (!entry.done) nameEntryPass(entry);
-    endNameEntry(entry);
 }

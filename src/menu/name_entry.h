@@ -23,7 +23,8 @@ struct NameEntry {
     bool fileKept = false;  // the file could not be read: this result is not saved over it
     std::uint32_t points = 0;
     std::optional<int> place;  // none when the result earns no place: then nothing is shown
-    Image* font = nullptr;
+    bool decided = false;      // the pause after the load is over: the screen is drawn, or done
+    OwnedImage font;
     int rowTop = 0, rowRight = 0;  // the name's area in the table row of its place
     std::string name;              // typed so far, at most HIGHSCORE_NAME_LENGTH characters
     std::string cursor;            // "_" or empty, by turns
@@ -31,16 +32,16 @@ struct NameEntry {
     bool redraw = true;
     double lastEdit = 0;
     double lastToggle = 0;
-    bool done = false;  // at the start without a place, or once a pass has seen Enter held
+    bool done = false;  // at the decision without a place, or once a pass has seen Enter held
 };
 
-// Called once a game is over: loads the table and, when the points earn a place, shows the table,
-// takes the name until Enter and saves. Reads only `state.points`.
-void enterHighscore(const GameState& state);
-// The parts of enterHighscore, for the flow between the screens, which steps it pass by pass.
-// The start loads the table, places the result and pauses; with a place it draws the screen.
+// The game-over step, stepped by the flow between the screens once a game is over: it loads the
+// table and, when the points earn a place, shows the table, takes the name until Enter and saves.
+// The start loads the table, places the result (from `state.points` alone) and pauses.
 void startNameEntry(NameEntry& entry, const GameState& state);
-// At most one edit of the name, the cursor's blink, a 1 ms pause; done once Enter is held.
+// The first pass, once the pause is over, draws the screen for a result with a place and is done
+// for one without. Every later one: at most one edit of the name, the cursor's blink, a 1 ms
+// pause; done once Enter is held.
 void nameEntryPass(NameEntry& entry);
 // With a place: releases the font, stores the name at its place and saves the table, unless the
 // file was there and could not be read.

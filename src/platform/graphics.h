@@ -2,6 +2,7 @@
 // The software renderer is shared; a backend (SDL window or headless) is chosen at link time.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,9 +27,14 @@ enum class BlitMode { Copy, Transparent, Xor };
 // Coordinates may be fractional: they go to the nearest pixel, halves away from zero.
 using Coord = double;
 
-// Images. Every image created is destroyed by its owner, and by nobody else.
-Image* createImage(int width, int height, Colour fill = MASK_COLOUR);
+// Images. Every image created is destroyed by its owner, and by nobody else: the handle that
+// createImage returns destroys it when it goes; everyone else borrows it as a plain pointer.
 void destroyImage(Image* image);  // nullptr is allowed and does nothing
+struct ImageDeleter {
+    void operator()(Image* image) const { destroyImage(image); }
+};
+using OwnedImage = std::unique_ptr<Image, ImageDeleter>;
+OwnedImage createImage(int width, int height, Colour fill = MASK_COLOUR);
 
 // Primitives; everything is clipped to the target, corners are included.
 void setPixel(Image* target, Coord x, Coord y, Colour colour);

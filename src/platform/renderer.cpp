@@ -97,11 +97,11 @@ void freeImage(Image* image) {
     delete image;
 }
 
-Image* createImage(int width, int height, Colour fill) {
+OwnedImage createImage(int width, int height, Colour fill) {
     Image* image = allocateImage(width, height, fill);
     remember(image);
     imageCountChanged(1);
-    return image;
+    return OwnedImage(image);
 }
 
 void destroyImage(Image* image) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "../flow_steps.h"
 #include "app/startup.h"
 #include "game/game_loop.h"
 #include "menu/main_menu.h"
@@ -79,7 +80,7 @@ TEST_F(Gamepad, PlaysTheGameWithoutAKeyboard) {
     ASSERT_TRUE(keySeen(KEY_DOWN, false));
 
     pad.set(SDL_CONTROLLER_BUTTON_START, true);
-    EXPECT_EQ(runMainMenu(), MenuChoice::Play) << "Start on the title screen starts a game";
+    EXPECT_EQ(playScene(Scene::Title).choice, MenuChoice::Play) << "Start on the title screen starts a game";
     pad.set(SDL_CONTROLLER_BUTTON_START, false);
 
     Game game;
@@ -95,12 +96,12 @@ TEST_F(Gamepad, PlaysTheGameWithoutAKeyboard) {
     pad.stick(SDL_CONTROLLER_AXIS_LEFTX, 0);
 
     const double turnedBefore = game.lastKeyTime;
-    Image* before = createImage(4, 4);
-    blit(before, 0, 0, game.current, BlitMode::Copy);
+    OwnedImage before = createImage(4, 4);
+    blit(before.get(), 0, 0, game.current.get(), BlitMode::Copy);
     pad.set(SDL_CONTROLLER_BUTTON_A, true);
     EXPECT_TRUE(playUntil(game, [&] { return game.lastKeyTime != turnedBefore; })) << "south turns";
     pad.set(SDL_CONTROLLER_BUTTON_A, false);
-    destroyImage(before);
+    before.reset();
 
     // Start is one tap of the keys it stands for: it acts once the last key's delay has passed.
     EXPECT_TRUE(playUntil(game, [&] { return timerSeconds() - game.lastKeyTime > 0.3; }));
