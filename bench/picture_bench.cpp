@@ -1,5 +1,5 @@
-// Scaling the picture into a window: a whole frame at the window sizes players have, and the
-// part one credits step changes.
+// Scaling the picture into a window: a whole frame at the window sizes players have (small
+// windows and phones below 1:1 among them), and the part one credits step changes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -30,9 +30,21 @@ void scale(benchmark::State& state, PixelRect area) {
 }
 
 void BM_ScaleWholeFrame(benchmark::State& state) { scale(state, {0, 0, 799, 599}); }
-BENCHMARK(BM_ScaleWholeFrame)->Args({800, 600})->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScaleWholeFrame)
+    ->Args({400, 300})
+    ->Args({720, 540})
+    ->Args({800, 600})
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ScaleCreditsStep(benchmark::State& state) { scale(state, {460, 320, 679, 499}); }
-BENCHMARK(BM_ScaleCreditsStep)->Args({800, 600})->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScaleCreditsStep)
+    ->Args({400, 300})
+    ->Args({720, 540})
+    ->Args({800, 600})
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,17 +1,22 @@
 // The picture in a window: where it lies at any window size, the nearest-neighbour copy of a part
-// of it, and frames that carry exactly what drawing changed, so a window that is only sent those
-// parts shows the Screen as it is.
+// of it at 1:1 and above, the averaged copy below, and frames that carry exactly what drawing
+// changed, so a window that is only sent those parts shows the Screen as it is.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "app/flow.h"
+#include "assets/font.h"
 #include "flow_steps.h"
 #include "game/game_loop.h"
 #include "game_support.h"
 #include "menu/highscores.h"
+#include "menu/main_menu.h"
 #include "platform/picture.h"
 
 namespace {
@@ -61,7 +66,7 @@ TEST(Picture, CopiesTheNearestPicturePixelAndNothingElse) {
     const Case cases[] = {
         {800, 600, {0, 0, 799, 599}},      {800, 600, {460, 320, 679, 499}}, {1000, 750, {0, 0, 799, 599}},
         {1000, 750, {460, 320, 679, 499}}, {1920, 1080, {0, 0, 799, 599}},   {1920, 1080, {221, 3, 578, 597}},
-        {640, 480, {0, 0, 799, 599}},      {640, 480, {10, 10, 12, 12}},     {1280, 1024, {799, 599, 799, 599}},
+        {1600, 1200, {0, 0, 799, 599}},    {3840, 2160, {0, 0, 799, 599}},   {1280, 1024, {799, 599, 799, 599}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " area " << c.area.left << "," << c.area.top);
@@ -94,6 +99,123 @@ TEST(Picture, CopiesTheNearestPicturePixelAndNothingElse) {
     Window canvas(800, 600);
     copyScaled(picture, {0, 0, 0, 0}, placePicture(800, 600, 800, 600), canvas.view(true));
     EXPECT_EQ(canvas.at(0, 0), (pixels[0] & 0xFF00u) | (pixels[0] >> 16 & 0xFFu) | (pixels[0] & 0xFFu) << 16);
+}
+
+// The plain box filter, for comparison: each pixel of a picture shown at width x height is the
+// mean of the picture's bytes under it, each weighted by the share of its area that lies there.
+std::vector<std::uint32_t> boxFiltered(const Image& picture, int width, int height) {
+    std::vector<std::uint32_t> shown(static_cast<size_t>(width) * height);
+    const double sx = static_cast<double>(picture.width) / width, sy = static_cast<double>(picture.height) / height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double x0 = x * sx, x1 = (x + 1) * sx, y0 = y * sy, y1 = (y + 1) * sy;
+            double sum[3] = {};
+            for (int j = static_cast<int>(y0); j < y1; ++j)
+                for (int i = static_cast<int>(x0); i < x1; ++i) {
+                    const double weight = (std::min(i + 1.0, x1) - std::max(i * 1.0, x0)) *
+                                          (std::min(j + 1.0, y1) - std::max(j * 1.0, y0));
+                    const Colour p = picture.pixels[static_cast<size_t>(j) * picture.width + i];
+                    for (int c = 0; c < 3; ++c) sum[c] += weight * (p >> (16 - 8 * c) & 0xFF);
+                }
+            std::uint32_t pixel = 0;
+            for (int c = 0; c < 3; ++c)
+                pixel |= static_cast<std::uint32_t>(std::lround(sum[c] / (sx * sy))) << (16 - 8 * c);
+            shown[static_cast<size_t>(y) * width + x] = pixel;
+        }
+    return shown;
+}
+
+// Pixels of the placement further than 1 from the box filter in some channel, and pixels outside
+// it that are not the window's own.
+int awayFromBoxFilter(const Image& picture, const Window& window, const Placement& p) {
+    const std::vector<std::uint32_t> expected = boxFiltered(picture, p.width, p.height);
+    int away = 0;
+    for (int y = 0; y < window.height; ++y)
+        for (int x = 0; x < window.width; ++x) {
+            const bool inside = x >= p.x && x < p.x + p.width && y >= p.y && y < p.y + p.height;
+            if (!inside) {
+                away += window.at(x, y) != 0x12345678u;
+                continue;
+            }
+            const std::uint32_t shown = window.at(x, y);
+            const std::uint32_t wanted = expected[static_cast<size_t>(y - p.y) * p.width + (x - p.x)];
+            for (int shift : {0, 8, 16})
+                if (std::abs(static_cast<int>(shown >> shift & 0xFF) - static_cast<int>(wanted >> shift & 0xFF)) > 1) {
+                    ++away;
+                    break;
+                }
+        }
+    return away;
+}
+
+struct Shrunk : PlayFixture {
+    static constexpr std::pair<int, int> SIZES[] = {{720, 540}, {600, 450}, {400, 300}, {640, 600}, {780, 585}};
+};
+
+// Below 1:1 every shown pixel is the average of the picture pixels it covers: the title screen and
+// a game, whole; the renderer's texture of the placed size takes the same copy.
+TEST_F(Shrunk, EveryPixelIsTheAverageOfThePicturePixelsItCovers) {
+    OwnedImage font = buildGameFont();
+    drawTitleScreen(font.get());
+    std::vector<Colour> title(Screen()->pixels, Screen()->pixels + 800 * 600);
+    Game game;
+    startGame(game);
+    std::vector<Colour> playing(Screen()->pixels, Screen()->pixels + 800 * 600);
+    endGame(game);
+    for (std::vector<Colour>* screen : {&title, &playing})
+        for (auto [width, height] : SIZES) {
+            SCOPED_TRACE(testing::Message() << (screen == &title ? "title " : "game ") << width << "x" << height);
+            const Image picture{800, 600, screen->data()};
+            Window window(width, height);
+            const Placement p = placePicture(width, height, 800, 600);
+            const PixelRect written = copyScaled(picture, {0, 0, 799, 599}, p, window.view());
+            EXPECT_EQ(written.left, p.x);
+            EXPECT_EQ(written.top, p.y);
+            EXPECT_EQ(written.right, p.x + p.width - 1);
+            EXPECT_EQ(written.bottom, p.y + p.height - 1);
+            EXPECT_EQ(awayFromBoxFilter(picture, window, p), 0);
+        }
+    // The canvas's byte order.
+    const Image picture{800, 600, title.data()};
+    Window plain(400, 300), swapped(400, 300);
+    copyScaled(picture, {0, 0, 799, 599}, placePicture(400, 300, 800, 600), plain.view());
+    copyScaled(picture, {0, 0, 799, 599}, placePicture(400, 300, 800, 600), swapped.view(true));
+    for (size_t i = 0; i < plain.pixels.size(); ++i) {
+        const std::uint32_t p = plain.pixels[i];
+        ASSERT_EQ(swapped.pixels[i], (p & 0xFF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16) << i;
+    }
+}
+
+// A part of the picture changed and sent alone, at any size below 1:1, leaves the window as the
+// whole changed picture sent anew: every window pixel that reaches into the part is sent.
+TEST_F(Shrunk, AChangedPartSendsEveryPixelItReaches) {
+    std::vector<Colour> before(800 * 600), after(800 * 600);
+    for (int i = 0; i < 800 * 600; ++i) {
+        before[static_cast<size_t>(i)] = static_cast<Colour>(i * 2654435761u) & 0xFFFFFF;
+        after[static_cast<size_t>(i)] = static_cast<Colour>(i * 40503u + 12345u) & 0xFFFFFF;
+    }
+    const PixelRect parts[] = {
+        {460, 320, 679, 499}, {10, 10, 12, 12}, {799, 599, 799, 599}, {0, 0, 0, 0}, {221, 3, 578, 597}};
+    for (auto [width, height] : SIZES)
+        for (const PixelRect& part : parts) {
+            SCOPED_TRACE(testing::Message() << width << "x" << height << " part " << part.left << "," << part.top);
+            std::vector<Colour> picturePixels = before;
+            const Image picture{800, 600, picturePixels.data()};
+            const Placement p = placePicture(width, height, 800, 600);
+            Window window(width, height), whole(width, height);
+            copyScaled(picture, {0, 0, 799, 599}, p, window.view());
+            for (int y = part.top; y <= part.bottom; ++y)
+                for (int x = part.left; x <= part.right; ++x)
+                    picturePixels[static_cast<size_t>(y) * 800 + x] = after[static_cast<size_t>(y) * 800 + x];
+            const PixelRect sent = copyScaled(picture, part, p, window.view());
+            copyScaled(picture, {0, 0, 799, 599}, p, whole.view());
+            EXPECT_EQ(window.pixels, whole.pixels);
+            // Exactly the footprint: from floor(left * s) to ceil((right + 1) * s) - 1.
+            EXPECT_EQ(sent.left, p.x + part.left * p.width / 800);
+            EXPECT_EQ(sent.right, p.x + ((part.right + 1) * p.width + 799) / 800 - 1);
+            EXPECT_EQ(sent.top, p.y + part.top * p.height / 600);
+            EXPECT_EQ(sent.bottom, p.y + ((part.bottom + 1) * p.height + 599) / 600 - 1);
+        }
 }
 
 // A window that is sent only what each frame changed shows the Screen, pause after pause, through

@@ -51,13 +51,14 @@
     '  #touch .side { top: 0; bottom: 0; width: var(--side); }',
     '  #touch .first { left: 0; } #touch .second { right: 0; }',
     '}',
-    // Portrait: the controls in a band below the picture.
+    // Portrait: the picture at the top, the controls in a band right below it (at least 280px high)
+    // that takes the rest of the height; the moving controls grow with it, for the thumbs.
     '@media (orientation: portrait) {',
-    '  body.touch { --below: 280px; }',
-    '  body.touch #canvas { inset: 0 0 var(--below) 0; width: min(100vw, calc((100vh - var(--below)) * 4 / 3));',
-    '    height: min(calc(100vh - var(--below)), calc(100vw * 3 / 4)); }',
-    '  #touch .side { bottom: 0; height: var(--below); width: 50%; }',
-    '  #touch .first { left: 0; } #touch .second { right: 0; }',
+    '  body.touch { --picture: min(calc(100vh - 280px), calc(100vw * 3 / 4)); }',
+    '  body.touch #canvas { inset: 0 0 auto 0; width: calc(var(--picture) * 4 / 3); height: var(--picture); }',
+    '  #touch .side { top: var(--picture); bottom: 0; width: 50%; align-content: stretch; }',
+    '  #touch .first { left: 0; grid-template-rows: 56px minmax(80px, 1fr); }',
+    '  #touch .second { right: 0; grid-template-rows: 56px minmax(72px, 1fr) minmax(72px, 1fr); }',
     '}'
   ].join('\n');
   document.head.appendChild(style);

@@ -1,6 +1,6 @@
 // The real window on SDL2: the in-memory Screen presented through the window's own surface (no GL,
 // no renderer) where the video driver has one, else through SDL's renderer (present_renderer.cpp);
-// scaled with its aspect kept, nearest-neighbour, sending only what changed; window and fullscreen
+// scaled with its aspect kept as picture.cpp does, sending only what changed; window and fullscreen
 // handling, the window's events into the keyboard, the timer.
 #include <SDL.h>
 #ifdef __EMSCRIPTEN__

@@ -1,5 +1,6 @@
-// Where the 800 x 600 picture lies in a window of any size, and the nearest-neighbour copy of a
-// part of it into the window's pixels: the one rule every presentation scales by.
+// Where the 800 x 600 picture lies in a window of any size, and the scaled copy of a part of it
+// into the window's pixels (nearest-neighbour at 1:1 and above, averaged below): the one rule every
+// presentation scales by.
 #pragma once
 #include <cstdint>
 
@@ -19,8 +20,11 @@ struct Placement {
 };
 Placement placePicture(int windowWidth, int windowHeight, int pictureWidth, int pictureHeight);
 
-// The window pixels that show the picture's `area`: window pixel x shows picture column
-// (x - placement.x) * pictureWidth / placement.width, rounded down, and likewise for rows.
+// The window pixels that show the picture's `area`. Where the placement is at least the picture's
+// size, window pixel x shows picture column (x - placement.x) * pictureWidth / placement.width,
+// rounded down; where it is smaller, window pixel x shows the picture's columns from
+// (x - placement.x) * s to (x - placement.x + 1) * s, s = pictureWidth / placement.width, and the area's
+// pixels are all those reaching into it. Likewise for rows.
 PixelRect windowArea(const Placement& placement, const PixelRect& area, int pictureWidth, int pictureHeight);
 
 // 32-bit window pixels, row by row, `pitch` bytes apart. `swapRedBlue` for windows that keep
@@ -32,7 +36,9 @@ struct WindowPixels {
 };
 
 // Copies the picture's `area` into the window where the placement puts it; returns the window
-// pixels written (empty when the area shows nowhere, as a row can when the picture is shrunk).
+// pixels written, windowArea clipped to the window. Where the placement is smaller than the picture
+// in either direction, each of them is the area-weighted average of the picture pixels it shows
+// (the bytes averaged, rounded; the top byte 0), so no row or column of the picture is lost.
 PixelRect copyScaled(const Image& picture, const PixelRect& area, const Placement& placement,
                      const WindowPixels& window);
 // Fills everything outside the placement with black.

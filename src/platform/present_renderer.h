@@ -3,18 +3,27 @@
 #pragma once
 #include <SDL.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/graphics.h"
 #include "platform/picture.h"
 
 struct RendererPresentation {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;  // the picture's size, streaming
+    // Below 1:1 the picture averaged by copyScaled at its placed size, drawn 1:1: the renderer's
+    // own filters drop pixels there (linear ones below half size).
+    SDL_Texture* shrunk = nullptr;
+    int shrunkWidth = 0, shrunkHeight = 0;
+    std::vector<std::uint32_t> shrunkPixels;
+    bool textureBehind = false;  // `texture` missed changes while the shrunk one was shown
 };
 
 // A renderer for the window, without vertical sync, and its texture; false when the driver
 // offers none.
 bool openRendererPresentation(SDL_Window* window, int width, int height, RendererPresentation& presentation);
-// Uploads the picture's `area` into the texture, then draws the whole window: the texture where
-// placePicture puts it, nearest-neighbour, black bars around it.
+// Uploads the picture's `area`, then draws the whole window: the picture where placePicture puts
+// it, black bars around it; nearest-neighbour at 1:1 and above, averaged by copyScaled below.
 void presentWithRenderer(RendererPresentation& presentation, const Image& picture, const PixelRect& area);
 void closeRendererPresentation(RendererPresentation& presentation);

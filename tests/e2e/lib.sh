@@ -65,6 +65,20 @@ differing() {
   convert "$2" -alpha off "${mask[@]}" "$WORK/right.png"
   compare -metric AE "$WORK/left.png" "$WORK/right.png" null: 2>&1 || true
 }
+# mean_error A B RECTANGLE: the mean difference per channel (0 to 255) between two pictures of one
+# size, the rectangle left out.
+mean_error() {
+  convert "$1" -alpha off -depth 8 -fill black -draw "rectangle $3" rgb:"$WORK/left.rgb"
+  convert "$2" -alpha off -depth 8 -fill black -draw "rectangle $3" rgb:"$WORK/right.rgb"
+  python3 - "$WORK/left.rgb" "$WORK/right.rgb" "$3" <<'PY'
+import sys
+left, right = (open(p, 'rb').read() for p in sys.argv[1:3])
+(x0, y0), (x1, y1) = (map(int, corner.split(',')) for corner in sys.argv[3].split())
+left_out = (x1 - x0 + 1) * (y1 - y0 + 1) * 3
+assert len(left) == len(right), 'pictures of different sizes'
+print(round(sum(abs(a - b) for a, b in zip(left, right)) / (len(left) - left_out), 2))
+PY
+}
 expect_same() {  # expect_same WHAT A B [RECTANGLE]
   local n
   n=$(differing "${@:2}")

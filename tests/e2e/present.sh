@@ -1,8 +1,9 @@
 # What the real window shows, pixel for pixel against the headless rendering: the title screen at
 # 1:1 after its whole present and after the credits' partial ones; a game after moves, turns and a
 # pause, sent in parts, against the same picture sent whole after an expose; the window resized to
-# 1000 x 750 and back; desktop fullscreen on 1920 x 1080 and back (with a window manager, which
-# does the resize SDL asks for); a window that was covered and uncovered.
+# 1000 x 750, to 640 x 480 (the picture averaged, so the help stays legible) and back; desktop
+# fullscreen on 1920 x 1080 and back (with a window manager, which does the resize SDL asks for); a
+# window that was covered and uncovered.
 source "$(dirname "$0")/lib.sh"
 mkdir -p "$WORK/ref"
 render="$(realpath "$GAME_DIR/render_screens")"
@@ -60,6 +61,17 @@ xdotool windowsize --sync "$WINDOW" 1000 750
 sleep 0.5
 shot resized
 expect_same "the title screen at 1000 x 750" "$WORK/resized.png" "$WORK/ref/title_1000x750.png" "575,400 849,624"
+# Resized to 640 x 480: every window pixel the average of the 1.25 x 1.25 picture pixels it covers,
+# as a box filter (ImageMagick's -scale) shrinks the headless title; the panel, scrolling, left out.
+xdotool windowsize --sync "$WINDOW" 640 480
+sleep 0.5
+shot small
+convert "$WORK/ref/title.png" -scale '640x480!' "$WORK/ref/title_box.png"
+convert "$WORK/ref/title.png" -sample '640x480!' "$WORK/ref/title_sampled.png"
+error=$(mean_error "$WORK/small.png" "$WORK/ref/title_box.png" "368,256 543,399")
+decimated=$(mean_error "$WORK/ref/title_sampled.png" "$WORK/ref/title_box.png" "368,256 543,399")
+echo "the title at 640 x 480: mean error per channel $error (decimated: $decimated)"
+awk -v e="$error" 'BEGIN { exit !(e < 0.5) }' || fail "the title at 640 x 480 is $error per channel from a box filter"
 xdotool windowsize --sync "$WINDOW" 800 600
 sleep 0.5
 shot back

@@ -2,7 +2,7 @@
 # has no window surface of its own: the title screen pixel for pixel against the headless
 # rendering, wherever the compositor placed the window; Alt+Enter into fullscreen (the picture
 # scaled between black bars) and back; Escape on the title screen ends the game with status 0;
-# Space starts a game.
+# Space starts a game. On an output smaller than the picture, the picture averaged.
 source "$(dirname "$0")/lib.sh"
 mkdir -p "$WORK/ref"
 render="$(realpath "$GAME_DIR/render_screens")"
@@ -16,6 +16,7 @@ export XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 weston --backend=x11-backend.so --use-pixman --no-config --idle-time=0 --socket=stapelo-e2e \
   --width=1024 --height=720 >"$WORK/weston.log" 2>&1 &
+WESTON=$!
 WINDOW=$(timeout 20 xdotool search --sync --class '^weston' | head -n 1) ||
   fail "weston did not start: $(tail -n 5 "$WORK/weston.log")"
 timeout 10 xdotool windowfocus --sync "$WINDOW" || true
@@ -84,4 +85,25 @@ DISPLAY= WAYLAND_DISPLAY=stapelo-e2e SDL_VIDEODRIVER=wayland run_game
 expect_title "the title screen at the second start" second
 xdotool key space
 pixel_within "$X" "$Y" FFFFFF 10 || fail "Space started no game (see $WORK/shot.png)"
+kill "$GAME_PID" "$WESTON"
+wait "$GAME_PID" "$WESTON" 2>/dev/null || true
+
+# A 640 x 480 output: the game starts in desktop fullscreen there, its picture shrunk through the
+# renderer as a box filter (ImageMagick's -scale) shrinks the headless title; the panel left out.
+weston --backend=x11-backend.so --use-pixman --no-config --idle-time=0 --socket=stapelo-e2e-small \
+  --width=640 --height=480 >"$WORK/weston-small.log" 2>&1 &
+WINDOW=$(timeout 20 xdotool search --sync --class '^weston' | head -n 1) ||
+  fail "weston did not start: $(tail -n 5 "$WORK/weston-small.log")"
+xdotool mousemove 1270 1010
+DISPLAY= WAYLAND_DISPLAY=stapelo-e2e-small SDL_VIDEODRIVER=wayland run_game
+convert "$WORK/ref/title.png" -scale '640x480!' "$WORK/ref/title_box.png"
+for _ in $(seq 50); do
+  shot small
+  error=$(mean_error "$WORK/small.png" "$WORK/ref/title_box.png" "368,256 543,399")
+  awk -v e="$error" 'BEGIN { exit !(e < 0.5) }' && break
+  sleep 0.2
+done
+echo "the title fullscreen on 640 x 480: mean error per channel $error"
+awk -v e="$error" 'BEGIN { exit !(e < 0.5) }' ||
+  fail "fullscreen on 640 x 480: $error per channel from a box filter (see $WORK/small.png)"
 echo "wayland: ok"

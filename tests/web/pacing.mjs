@@ -1,7 +1,8 @@
 // The page's passes paced by the display's frames, measured in Debian's Chromium, headless: the
 // page wakes once per frame (no timers of its own), and the figures docs/performance.md quotes,
-// side by side in one run: the CPU all of Chromium's processes take on the title screen and in a
-// game with no key pressed, next to a probe page that redraws a 220 x 180 panel of an 800 x 600
+// side by side in one run: the CPU all of Chromium's processes take on the title screen (on a
+// desktop-sized page and on a phone held upright, where the picture is smoothed) and in a game
+// with no key pressed, next to a probe page that redraws a 220 x 180 panel of an 800 x 600
 // canvas at every animation frame; and the time from a key to the canvas showing the move.
 //   node pacing.mjs URL RENDER_SCREENS
 // URL serves build-web/; RENDER_SCREENS is unused here.
@@ -71,8 +72,8 @@ function instrumentPage() {
   };
 }
 
-async function gamePage() {
-  const page = await newPage(browser);
+async function gamePage(context = {}) {
+  const page = await newPage(browser, context);
   await page.addInitScript(`const WELL_AREA = ${JSON.stringify(WELL)};\n(${instrumentPage})();`);
   await loadTitle(page, url);
   return page;
@@ -127,6 +128,15 @@ test('the title screen, its music playing: the page wakes once per frame, and it
   // The music's stream and the sound layer may set a timer now and then, the passes none.
   assert.ok(wakes.timers <= 5, `the page sets ${wakes.timers} timers a second: its passes are not paced by frames`);
   assert.ok(wakes.frames > 0, 'no animation frames: the page is not shown');
+  await page.context().close();
+});
+
+test('the title screen on a phone held upright, the picture smoothed: its CPU', async () => {
+  const page = await gamePage({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
+  await page.keyboard.press('ArrowLeft');
+  await page.waitForTimeout(1000);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('canvas')).imageRendering), 'auto');
+  figures.uprightTitleCpuPercent = await browserCpuPercent(IDLE_SECONDS);
   await page.context().close();
 });
 

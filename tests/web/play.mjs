@@ -199,7 +199,7 @@ test('the game keys scroll nothing; the first key starts the sound', async () =>
   assert.ok(peak >= 0.01, `the title music is silent (peak ${peak})`);
 });
 
-test('the canvas keeps 800 x 600 pixels, scaled to the page with its aspect, centred; a click focuses it', async () => {
+test('the canvas keeps 800 x 600 pixels, scaled to the page with its aspect, centred, smoothed below 1:1; a click focuses it', async () => {
   const page = firstPage;
   await page.evaluate(() => {
     for (const element of [document.documentElement, document.body]) element.removeAttribute('style');
@@ -217,6 +217,9 @@ test('the canvas keeps 800 x 600 pixels, scaled to the page with its aspect, cen
   await page.mouse.click(50, 300);
   assert.ok(await page.evaluate(() => document.activeElement === canvas), 'a click left the canvas without focus');
   assert.deepEqual(await placed(1000, 1050), [800, 600, 0, 150, 1000, 750, 'pixelated']);
+  // Below 800 x 600 device pixels smoothed, so no row or column is dropped, and square blocks again
+  // once the page is large enough.
+  assert.deepEqual(await placed(600, 450), [800, 600, 0, 0, 600, 450, 'auto']);
   assert.deepEqual(await placed(800, 600), [800, 600, 0, 0, 800, 600, 'pixelated']);
   assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), 'rgb(0, 0, 0)');
 });

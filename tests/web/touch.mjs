@@ -1,17 +1,22 @@
 // The browser build on a phone, in Debian's Chromium with touch emulation: the touch controls beside
 // or below the picture, never over it, each holding its key; a whole game played and a name entered
 // by touch alone, through the device's keyboard and through the picker; and on a desktop page with
-// a mouse no control at all.
+// a mouse no control at all. Held upright, the picture is shown averaged, as legible as a box
+// filter makes it.
 //   node touch.mjs URL RENDER_SCREENS
-// URL serves build-web/; RENDER_SCREENS is unused here, taken for the same arguments as play.mjs.
+// URL serves build-web/; RENDER_SCREENS is the Linux build's tool that draws the reference title.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   ENTRY_BLACK, GAME_WHITE, TITLE_GREY, launch, loadTitle, newPage, pixel, readTable, storeTable, waitForPixel,
 } from './lib.mjs';
 
-const [url] = process.argv.slice(2);
-assert.ok(url, 'usage: node touch.mjs URL RENDER_SCREENS');
+const [url, renderScreens] = process.argv.slice(2);
+assert.ok(url && renderScreens, 'usage: node touch.mjs URL RENDER_SCREENS');
 
 const CONTROLS = ['Links', 'Rechts', 'Drehen', 'Fallen lassen', 'Start', 'Musik', 'Sound'];
 const ENTRY_CONTROLS = ['Hoch', 'Runter', 'Löschen', 'Drehen', 'Start'];
@@ -131,7 +136,9 @@ async function checkLayout(page, names) {
   return canvas;
 }
 
-for (const [width, height] of [[844, 390], [390, 844]]) {
+// Upright, the picture gets fewer device pixels than its 800 x 600 (780 across) and is smoothed; on
+// its side it gets more and every pixel stays a square block.
+for (const [width, height, rendering] of [[844, 390, 'pixelated'], [390, 844, 'auto']]) {
   test(`${width} x ${height}: the controls around the picture, the picture whole, its pixels 4:3`, async () => {
     const page = await phone(width, height);
     await loadTitle(page, url);
@@ -142,10 +149,71 @@ for (const [width, height] of [[844, 390], [390, 844]]) {
     for (const name of ['Hoch', 'Runter', 'Löschen']) assert.equal(await control(page, name).isVisible(), false);
     const style = await page.evaluate(() => [getComputedStyle(document.documentElement).touchAction,
       getComputedStyle(document.querySelector('#touch [role=button]')).userSelect, getComputedStyle(canvas).imageRendering]);
-    assert.deepEqual(style, ['none', 'none', 'pixelated']);
+    assert.deepEqual(style, ['none', 'none', rendering]);
+    if (height > width) assert.ok(canvas.y === 0, `the picture starts ${canvas.y} below the top`);
     await page.context().close();
   });
 }
+
+// The mean difference per channel between the canvas as the device shows it (a screenshot at
+// device pixels) and the headless title screen shrunk to that size by a plain box filter, the
+// credits panel left out.
+async function shownError(page, title) {
+  // Chromium shows the canvas on whole page pixels (292.5 rows take 293, at 586 device pixels).
+  const box = await page.locator('#canvas').boundingBox();
+  const clip = { x: Math.floor(box.x), y: Math.floor(box.y) };
+  clip.width = Math.ceil(box.x + box.width) - clip.x;
+  clip.height = Math.ceil(box.y + box.height) - clip.y;
+  const shot = await page.screenshot({ clip, scale: 'device' });
+  return page.evaluate(async ([shot, title]) => {
+    const decode = async (base64) => {
+      const bitmap = await createImageBitmap(await (await fetch(`data:image/png;base64,${base64}`)).blob());
+      const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+      context.drawImage(bitmap, 0, 0);
+      return context.getImageData(0, 0, bitmap.width, bitmap.height);
+    };
+    const have = await decode(shot), picture = await decode(title);
+    const sx = picture.width / have.width, sy = picture.height / have.height;
+    let sum = 0, count = 0;
+    for (let y = 0; y < have.height; ++y)
+      for (let x = 0; x < have.width; ++x) {
+        const x0 = x * sx, x1 = (x + 1) * sx, y0 = y * sy, y1 = (y + 1) * sy;
+        if (x1 > 460 && x0 < 680 && y1 > 320 && y0 < 500) continue;  // the credits scroll there
+        const want = [0, 0, 0];
+        for (let j = Math.floor(y0); j < Math.min(y1, picture.height); ++j)
+          for (let i = Math.floor(x0); i < Math.min(x1, picture.width); ++i) {
+            const weight = (Math.min(i + 1, x1) - Math.max(i, x0)) * (Math.min(j + 1, y1) - Math.max(j, y0));
+            for (let c = 0; c < 3; ++c) want[c] += weight * picture.data[4 * (j * picture.width + i) + c];
+          }
+        for (let c = 0; c < 3; ++c) sum += Math.abs(have.data[4 * (y * have.width + x) + c] - want[c] / (sx * sy));
+        count += 3;
+      }
+    return { error: Math.round((sum / count) * 100) / 100, size: [have.width, have.height] };
+  }, [shot.toString('base64'), title.toString('base64')]);
+}
+
+test('390 x 844 at two device pixels each: the title shown as a box filter shrinks it, not decimated', async () => {
+  const work = mkdtempSync(join(tmpdir(), 'stapelo-touch-'));
+  try {
+    execFileSync(renderScreens, [work], { cwd: work, stdio: 'ignore' });
+    const title = readFileSync(join(work, 'title.png'));
+    const page = await phone(390, 844);
+    await loadTitle(page, url);
+    const smooth = await shownError(page, title);
+    assert.deepEqual(smooth.size, [780, 586]);
+    // As the page scaled it before it smoothed: every fortieth column and row dropped.
+    await page.addStyleTag({ content: '#canvas.smooth { image-rendering: pixelated; }' });
+    await page.waitForTimeout(200);
+    const pixelated = await shownError(page, title);
+    console.log(`mean error per channel at ${smooth.size.join(' x ')} device pixels: ${smooth.error} smoothed, ` +
+      `${pixelated.error} pixelated`);
+    assert.ok(smooth.error < 2, `the smoothed picture is ${smooth.error} per channel from the box filter`);
+    assert.ok(smooth.error * 3 < pixelated.error, `smoothed ${smooth.error}, pixelated ${pixelated.error}`);
+    await page.context().close();
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+});
 
 test('touch plays: Start, held Links, Drehen and Fallen lassen once per tap, two at once, pause', async () => {
   const page = await phone(844, 390);
