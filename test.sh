@@ -4,7 +4,8 @@
 #                    build with warnings as errors), the unit, end-to-end and gamepad tests, the rules
 #   ./test.sh --all  all of that, then the long stages, which build elsewhere or change the machine:
 #                    the robot's soak, the Debian package (installed with apt and purged again), the
-#                    sanitizers, fuzzing, the Windows build under Wine and the browser build in Chromium
+#                    sanitizers, fuzzing, the Windows build under Wine and the browser build in Chromium,
+#                    Firefox and WebKit
 set -uo pipefail
 cd "$(dirname "$0")" || exit
 
