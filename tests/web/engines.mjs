@@ -44,7 +44,15 @@ async function launchFirefox() {
     version: await browser.version(),
     pid: browser.process().pid,
     page: {
-      evaluate: (fn, arg) => page.evaluate(fn, arg),
+      // Puppeteer's own evaluate calls count as the user's gestures, which would let the page's
+      // sound start unasked: the test's calls go through WebDriver BiDi without one, as JSON.
+      async evaluate(fn, arg) {
+        const result = await page.mainFrame().browsingContext.defaultRealm.callFunction(
+          `async (json) => JSON.stringify((await (${fn})(JSON.parse(json))) ?? null)`, true,
+          { arguments: [{ type: 'string', value: JSON.stringify(arg ?? null) }], userActivation: false });
+        if (result.type === 'exception') throw new Error(`in the page: ${result.exceptionDetails.text}`);
+        return JSON.parse(result.result.value);
+      },
       keyboard: {
         press: (name, options) => page.keyboard.press(key(name), options),
         down: (name) => page.keyboard.down(key(name)),
