@@ -2,8 +2,8 @@
 // screen as the game draws it, silent until the first key; keys that never scroll the page; Space
 // starting a game and a held arrow moving the piece step by step; a whole game to the name entry, a
 // name typed with an umlaut kept across a reload and shown in the highscores panel; the page played
-// again with the network cut; in WebKit, the touch controls. Prints the page's CPU on the title
-// screen beside the probe page's, in the same engine (docs/performance.md).
+// again with the network cut; the touch controls where the driver touches. Prints the page's CPU
+// on the title screen beside the probe page's, in the same engine (docs/performance.md).
 //   node engine.mjs firefox|webkit BUILD RENDER_SCREENS
 // BUILD is build-web/, served here; RENDER_SCREENS is the Linux build's tool that draws the
 // reference pictures. WebKit needs DISPLAY; sound needs the server that PULSE_SERVER names.
@@ -156,8 +156,8 @@ test('loaded once, the page plays with the network cut: the title screen and a g
   }
 });
 
-// Where the driver's touch reaches the page as one: WebKitGTK and Firefox take touch events only
-// from a touch screen, which the virtual X server has not, and their drivers then send a mouse.
+// Where the driver's touch reaches the page as one: Firefox's does over BiDi; WebKitGTK takes touch
+// only from a touch screen, which the virtual X server has not, and its driver sends a mouse.
 test('touch: the controls show after a touch, a tap of the picture or of Start starts a game and its sound', async (t) => {
   const box = (name) => page.evaluate((name) => {
     const element = name ? document.querySelector(`#touch [aria-label="${name}"]`) : document.getElementById('canvas');

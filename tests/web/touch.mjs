@@ -115,18 +115,33 @@ for (const [width, height] of [[844, 390], [390, 844]]) {
   });
 }
 
+// An expression's value in the page, asked without a gesture of the user's: Playwright's own calls
+// are taken for one, and would let the page's sound start before any touch.
+async function untouched(page, expression) {
+  const { result } = await page.cdp.send('Runtime.evaluate', { expression, returnByValue: true, userGesture: false });
+  return result.value;
+}
+
+// Loads `address` (or the page again) and waits for the title screen, all without a gesture.
+async function loadTitleUntouched(page, address) {
+  await (address ? page.goto(address, { waitUntil: 'commit' }) : page.reload({ waitUntil: 'commit' }));
+  const titleGrey = `(() => { try { const d = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 1, 1).data;
+    return d[0] === ${TITLE_GREY[0]} && d[1] === ${TITLE_GREY[1]} && d[2] === ${TITLE_GREY[2]}; } catch { return false; } })()`;
+  await waitUntil(() => untouched(page, titleGrey), 30, 'no title screen within 30 s');
+}
+
 test('touch plays: Start, held Links, Drehen and Fallen lassen once per tap, two at once, pause', async () => {
   const page = await phone(844, 390);
-  await loadTitle(page, url);
+  await loadTitleUntouched(page, url);
   // A touch's start lets no sound play (a phone's browser takes only its end for a gesture): the
   // first tap starts the game's sound.
-  const sound = () => page.evaluate(() => Module.SDL2.audioContext.state);
+  const sound = () => untouched(page, 'Module.SDL2.audioContext.state');
   const picture = await page.locator('#canvas').boundingBox();
   assert.equal(await sound(), 'suspended');
   await page.touchscreen.tap(picture.x + 40, picture.y + 40);
   await waitForPixel(page, 0, 0, GAME_WHITE, 5, 'a game after a tap on the picture');
   await waitUntil(async () => (await sound()) === 'running', 5, 'no sound after a tap on the picture');
-  await loadTitle(page, null, 'the title screen again');
+  await loadTitleUntouched(page);
   assert.equal(await sound(), 'suspended');
   await tapControl(page, 'Start');
   await waitForPixel(page, 0, 0, GAME_WHITE, 5, 'a game after "Start"');
