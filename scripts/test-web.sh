@@ -44,7 +44,7 @@ trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
 # Debian's security updates move the browsers under the pinned drivers: the stage names them all.
 version() { node -p "require('./tests/web/node_modules/$1/package.json').version"; }
-! has chromium || echo "chromium: $(chromium --version), playwright-core $(version playwright-core)"
+! has chromium || echo "chromium: $(dpkg-query -W -f='${Version}' chromium), playwright-core $(version playwright-core)"
 ! has firefox || echo "firefox: $(firefox-esr --version), puppeteer-core $(version puppeteer-core)"
 ! has webkit || echo "webkit: WebKitGTK $(dpkg-query -W -f='${Version}' libwebkit2gtk-4.1-0)," \
   "WebKitWebDriver $(dpkg-query -W -f='${Version}' webkit2gtk-driver), selenium-webdriver $(version selenium-webdriver)"
