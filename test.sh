@@ -5,7 +5,8 @@
 #                    and last that no stage touched build/stapelo.hsc or a file of the source folder
 #   ./test.sh --all  all of that, then the long stages, which build elsewhere or change the machine:
 #                    the robot's soak, the Debian package (installed with apt and purged again), the
-#                    sanitizers, fuzzing, the Windows build under Wine and the browser build in Chromium
+#                    sanitizers, fuzzing, the Windows build under Wine and the browser build in Chromium,
+#                    Firefox and WebKit
 set -uo pipefail
 cd "$(dirname "$0")" || exit
 

@@ -1,13 +1,28 @@
 #!/usr/bin/env bash
-# The browser stage of ./test.sh: the browser build (./build-web.sh), served on 127.0.0.1 as
-# static files, played in Debian's Chromium, headless, through playwright-core (tests/web/play.mjs);
-# then the desktop game's idle CPU on its title screen, measured as the page's was, for comparison.
+# The browser stage of ./test.sh: the browser build (./build-web.sh) played in each browser engine
+# as Debian ships it: Chromium, headless, through playwright-core (tests/web/play.mjs and the
+# scripts beside it, the build served on 127.0.0.1 as static files); Firefox (headless, through
+# puppeteer-core over WebDriver BiDi) and WebKit (WebKitGTK's MiniBrowser in a virtual X server,
+# through selenium-webdriver and WebKitWebDriver), both through tests/web/engine.mjs, with a sound
+# server of their own; then the desktop game's idle CPU on its title screen, measured as the page's
+# was, for comparison.
+#   scripts/test-web.sh [chromium|firefox|webkit]...   (all three when none is named)
 # Installs what is missing (sudo only when not root); nothing is downloaded but npm's packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+engines=("$@")
+((${#engines[@]})) || engines=(chromium firefox webkit)
+for engine in "${engines[@]}"; do
+  [[ "$engine" =~ ^(chromium|firefox|webkit)$ ]] || { echo "no engine \"$engine\": chromium, firefox or webkit" >&2; exit 2; }
+done
+has() { [[ " ${engines[*]} " == *" $1 "* ]]; }
+
 source scripts/install-missing.sh
-install_missing chromium python3 xvfb x11-utils
+install_missing python3 xvfb x11-utils
+! has chromium || install_missing chromium
+! has firefox || install_missing firefox-esr pulseaudio
+! has webkit || install_missing webkit2gtk-driver pulseaudio
 command -v npm >/dev/null || install_missing npm
 ./build-web.sh -DSTAPELO_WERROR=ON
 
@@ -27,26 +42,62 @@ fi
 WORK="$(mktemp -d)"
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
-# Port 0: the system picks a free one, which the server then names.
-python3 -u -m http.server 0 --bind 127.0.0.1 --directory build-web >"$WORK/http.log" 2>&1 &
-port=""
-for _ in $(seq 50); do
-  port="$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$WORK/http.log" | head -n 1)"
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { cat "$WORK/http.log"; echo "the web server did not start"; exit 1; }
+# Debian's security updates move the browsers under the pinned drivers: the stage names them all.
+version() { node -p "require('./tests/web/node_modules/$1/package.json').version"; }
+! has chromium || echo "chromium: $(dpkg-query -W -f='${Version}' chromium), playwright-core $(version playwright-core)"
+! has firefox || echo "firefox: $(firefox-esr --version), puppeteer-core $(version puppeteer-core)"
+! has webkit || echo "webkit: WebKitGTK $(dpkg-query -W -f='${Version}' libwebkit2gtk-4.1-0)," \
+  "WebKitWebDriver $(dpkg-query -W -f='${Version}' webkit2gtk-driver), selenium-webdriver $(version selenium-webdriver)"
 
 status=0
-node --test-reporter=spec tests/web/play.mjs "http://127.0.0.1:$port/" "$PWD/$linux/render_screens" || status=$?
-for script in storage touch offline pacing; do
-  node --test-reporter=spec "tests/web/$script.mjs" "http://127.0.0.1:$port/" "$PWD/$linux/render_screens" || status=$?
-done
+render="$PWD/$linux/render_screens"
+if has chromium; then
+  start=$SECONDS
+  # Port 0: the system picks a free one, which the server then names.
+  python3 -u -m http.server 0 --bind 127.0.0.1 --directory build-web >"$WORK/http.log" 2>&1 &
+  server=$!
+  port=""
+  for _ in $(seq 50); do
+    port="$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$WORK/http.log" | head -n 1)"
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  [ -n "$port" ] || { cat "$WORK/http.log"; echo "the web server did not start"; exit 1; }
+  for script in play storage touch offline pacing; do
+    node --test-reporter=spec "tests/web/$script.mjs" "http://127.0.0.1:$port/" "$render" || status=$?
+  done
+  kill "$server"
+  echo "chromium: $((SECONDS - start)) s"
+fi
 
-# The desktop game on its title screen in a virtual X server, its music mixed (SDL's dummy audio
-# driver still mixes): CPU over 10 s, as for the page.
 source tests/xvfb.sh
 xvfb_start 1024x768x24 "$WORK/xvfb.log"
+
+# A sound server with no device behind it: without one Firefox keeps the page's sound suspended. Its
+# socket, cookie and runtime files stay in the test's folder; it ends with the stage.
+if has firefox || has webkit; then
+  mkdir -m 700 "$WORK/pulse"
+  HOME="$WORK/pulse" XDG_RUNTIME_DIR="$WORK/pulse" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    --disable-shm=yes --log-level=error --load="module-native-protocol-unix socket=$WORK/pulse/native auth-anonymous=1" \
+    --load=module-null-sink >"$WORK/pulse.log" 2>&1 &
+  for _ in $(seq 50); do
+    [ -S "$WORK/pulse/native" ] && break
+    sleep 0.1
+  done
+  [ -S "$WORK/pulse/native" ] || { cat "$WORK/pulse.log"; echo "the sound server did not start"; exit 1; }
+  export PULSE_SERVER="unix:$WORK/pulse/native" PULSE_COOKIE="$WORK/pulse/cookie"
+fi
+for engine in firefox webkit; do
+  has "$engine" || continue
+  start=$SECONDS
+  DISPLAY="$XVFB_DISPLAY" NO_AT_BRIDGE=1 node --test-reporter=spec tests/web/engine.mjs "$engine" build-web "$render" ||
+    status=$?
+  echo "$engine: $((SECONDS - start)) s"
+done
+
+# Beside Chromium's figures, the desktop game on its title screen in a virtual X server, its music
+# mixed (SDL's dummy audio driver still mixes): CPU over 10 s, as for the page.
+has chromium || exit "$status"
 cp "$linux/stapelo" "$linux"/*.snd "$WORK/"
 (cd "$WORK" && DISPLAY="$XVFB_DISPLAY" SDL_AUDIODRIVER=dummy exec ./stapelo </dev/null >/dev/null 2>&1) &
 game=$!

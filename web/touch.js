@@ -163,6 +163,16 @@
     }
   };
 
+  // Sound may start only inside a gesture of the player's. SDL resumes it on a key, a mouse button
+  // and a touch's start, but a phone's browser (Safari's engine) takes only a touch's end for one:
+  // the first tap of a control or of the picture starts it there.
+  function startSound() {
+    var context = Module.SDL2 && Module.SDL2.audioContext;
+    if (context && context.state === 'suspended') context.resume();
+  }
+  panel.addEventListener('touchend', startSound);
+  canvas.addEventListener('touchend', startSound);
+
   // A tap on the picture. SDL's own touch handling on the canvas cancels the click a tap would
   // make, so the tap is taken at its touchend: a gesture, so the device's keyboard may come up.
   // A mouse's click stays what it was, the keys given to the game.

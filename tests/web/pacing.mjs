@@ -8,7 +8,7 @@
 // URL serves build-web/; RENDER_SCREENS is unused here.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { WELL, browserCpuPercent, launch, loadTitle, newPage, startGame } from './lib.mjs';
+import { PROBE_PAGE, WELL, browserCpuPercent, launch, loadTitle, newPage, startGame } from './lib.mjs';
 
 const [url] = process.argv.slice(2);
 assert.ok(url, 'usage: node pacing.mjs URL RENDER_SCREENS');
@@ -96,23 +96,7 @@ const median = (values) => {
 
 test('the probe page: a 220 x 180 panel redrawn at every animation frame', async () => {
   const page = await newPage(browser);
-  await page.setContent(`<body style="margin:0;background:#000"><canvas id="canvas" width="800" height="600"></canvas>
-    <script>
-      const context = document.getElementById('canvas').getContext('2d');
-      const panel = context.createImageData(220, 180);
-      let step = 0;
-      function redraw() {
-        step++;
-        for (let i = 0; i < panel.data.length; i += 4) {
-          panel.data[i] = (i / 4 + step) & 255;
-          panel.data[i + 1] = (i / 880 + step) & 255;
-          panel.data[i + 3] = 255;
-        }
-        context.putImageData(panel, 460, 320);
-        requestAnimationFrame(redraw);
-      }
-      requestAnimationFrame(redraw);
-    </script></body>`);
+  await page.setContent(PROBE_PAGE);
   await page.waitForTimeout(1000);
   figures.probeCpuPercent = await browserCpuPercent(IDLE_SECONDS);
   await page.context().close();

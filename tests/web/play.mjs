@@ -4,73 +4,23 @@
 // docs quote (load time, download sizes, idle CPU).
 //   node play.mjs URL RENDER_SCREENS
 // URL serves build-web/; RENDER_SCREENS is the Linux build's tool that draws the reference pictures.
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  ENTRY_BLACK, GAME_WHITE, TITLE_GREY, browserProcesses, cpuSeconds, launch, newPage, readTable, startGame,
-  storeTable, waitForPixel,
+  ENTRY_BLACK, PANEL, TITLE_GREY, audioStates, browserProcesses, checkSoundAfterGesture, cpuSeconds, differences, instrumentPage,
+  launch, loudness, makeScrollable, newPage, readTable, renderReference, startGame, storeTable,
+  waitForHighscoresPanel, waitForPixel,
 } from './lib.mjs';
 
 const [url, renderScreens] = process.argv.slice(2);
 assert.ok(url && renderScreens, 'usage: node play.mjs URL RENDER_SCREENS');
 
-// The title's scrolling panel, where the credits move on with time (corners included).
-const PANEL = { left: 460, top: 320, right: 679, bottom: 499 };
-
 let browser;
 let work;
 const figures = {};
-
-// Wraps what the game's page uses before its own script runs: the first title picture is timed and
-// told to the test (a binding: the test's own calls into the page would count as a user's gesture,
-// which lets sound start), the sound's states are kept with the time of the first key, and every
-// sound sent to the speakers also feeds an analyser the test reads.
-function instrumentPage() {
-  const put = CanvasRenderingContext2D.prototype.putImageData;
-  let titleShown = false;
-  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
-    const result = put.call(this, image, ...rest);
-    const d = image.data;
-    if (!titleShown && d[0] === 85 && d[1] === 85 && d[2] === 85) {
-      titleShown = true;
-      window.stapeloTitleShown(performance.now());
-    }
-    return result;
-  };
-  window.stapeloTimers = 0;  // how often the page sets a timer: the game's pauses, for the figures
-  const setTimer = window.setTimeout;
-  window.setTimeout = function (...args) {
-    window.stapeloTimers++;
-    return setTimer.apply(this, args);
-  };
-  window.stapeloFirstKey = null;
-  addEventListener('keydown', () => (window.stapeloFirstKey ??= performance.now()), true);
-  const Original = window.AudioContext;
-  window.stapeloAudio = [];
-  window.AudioContext = class extends Original {
-    constructor(...args) {
-      super(...args);
-      const states = [[this.state, performance.now()]];
-      this.addEventListener('statechange', () => states.push([this.state, performance.now()]));
-      window.stapeloAudio.push({ context: this, states, analysers: [] });
-    }
-  };
-  const connect = AudioNode.prototype.connect;
-  AudioNode.prototype.connect = function (target, ...rest) {
-    const result = connect.call(this, target, ...rest);
-    if (target instanceof AudioDestinationNode) {
-      const analyser = this.context.createAnalyser();
-      analyser.fftSize = 2048;
-      connect.call(this, analyser);
-      window.stapeloAudio.find((a) => a.context === this.context)?.analysers.push(analyser);
-    }
-    return result;
-  };
-}
 
 async function instrumentedPage(init) {
   const page = await newPage(browser);
@@ -91,68 +41,9 @@ async function load(page, again = false) {
   return shown;
 }
 
-// The pixels that differ between the canvas and a PNG, inside `area` or outside it, at most 5 listed.
-function differences(page, png, area, inside) {
-  return page.evaluate(async ([base64, area, inside]) => {
-    const blob = await (await fetch(`data:image/png;base64,${base64}`)).blob();
-    const bitmap = await createImageBitmap(blob);
-    const reference = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
-    reference.drawImage(bitmap, 0, 0);
-    const want = reference.getImageData(0, 0, 800, 600).data;
-    const canvas = document.getElementById('canvas');
-    const have = canvas.getContext('2d').getImageData(0, 0, 800, 600).data;
-    const found = [];
-    let count = 0;
-    for (let y = 0; y < 600; ++y)
-      for (let x = 0; x < 800; ++x) {
-        const inArea = x >= area.left && x <= area.right && y >= area.top && y <= area.bottom;
-        if (inArea !== inside) continue;
-        const i = 4 * (y * 800 + x);
-        if (have[i] === want[i] && have[i + 1] === want[i + 1] && have[i + 2] === want[i + 2]) continue;
-        if (++count <= 5) found.push(`(${x},${y}) ${have.slice(i, i + 3)} not ${want.slice(i, i + 3)}`);
-      }
-    return { count, found, size: [canvas.width, canvas.height, bitmap.width, bitmap.height] };
-  }, [readFileSync(png).toString('base64'), area, inside]);
-}
-
-// How loud the game's output has been at its loudest, over up to `seconds`.
-function loudness(page, seconds) {
-  return page.evaluate(async (seconds) => {
-    let peak = 0;
-    const samples = new Float32Array(2048);
-    for (let waited = 0; waited < seconds * 1000 && peak < 0.01; waited += 100) {
-      for (const { analysers } of window.stapeloAudio)
-        for (const analyser of analysers) {
-          analyser.getFloatTimeDomainData(samples);
-          for (const s of samples) peak = Math.max(peak, Math.abs(s));
-        }
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-    return peak;
-  }, seconds);
-}
-
-// Makes the page taller than the window and scrolls it half-way, so any scrolling shows.
-async function makeScrollable(page) {
-  const y = await page.evaluate(() => {
-    for (const element of [document.documentElement, document.body]) element.style.overflow = 'auto';
-    document.body.style.height = '3000px';
-    window.scrollTo(0, 1000);
-    return window.scrollY;
-  });
-  assert.equal(y, 1000, 'the page did not scroll in the test at all');
-}
-
-// The Linux build's pictures in `folder`, drawn with the given highscore table (or the default one).
-function renderReference(folder, highscores) {
-  const table = join(folder, 'table.hsc');
-  if (highscores) writeFileSync(table, highscores);
-  execFileSync(renderScreens, [...(highscores ? ['--highscores', table] : []), folder], { cwd: folder, stdio: 'ignore' });
-}
-
 before(async () => {
   work = mkdtempSync(join(tmpdir(), 'stapelo-web-'));
-  renderReference(work);
+  renderReference(renderScreens, work);
   browser = await launch();
 });
 
@@ -179,8 +70,7 @@ test('the title screen is the one the game draws, shown before any key, silent u
   assert.equal(title.count, 0, `the title differs outside the panel: ${title.found.join(', ')}`);
   assert.ok(await page.evaluate(() => document.activeElement === document.getElementById('canvas')),
     'the canvas has no focus');
-  const states = await page.evaluate(() => window.stapeloAudio.map((a) => a.states.map(([state]) => state)));
-  assert.deepEqual(states, [['suspended']], 'the game should have opened its sound and been kept waiting');
+  assert.deepEqual(await audioStates(page), [['suspended']], 'the game should have opened its sound and been kept waiting');
 });
 
 test('the game keys scroll nothing; the first key starts the sound', async () => {
@@ -191,9 +81,7 @@ test('the game keys scroll nothing; the first key starts the sound', async () =>
   await page.waitForTimeout(200);
   assert.equal(await page.evaluate(() => window.scrollY), 1000, 'a game key scrolled the page');
   assert.equal(new URL(page.url()).pathname, '/', 'a key navigated away');
-  const [audio] = await page.evaluate(() => window.stapeloAudio.map((a) => ({ states: a.states, key: window.stapeloFirstKey })));
-  assert.equal(audio.states.at(-1)[0], 'running', 'no sound after a key');
-  assert.ok(audio.states.every(([state, at]) => state !== 'running' || at >= audio.key), 'sound before the first key');
+  await checkSoundAfterGesture(page);
   const peak = await loudness(page, 3);
   figures.titleMusicPeak = Number(peak.toFixed(3));
   assert.ok(peak >= 0.01, `the title music is silent (peak ${peak})`);
@@ -282,14 +170,8 @@ test('a result typed with an umlaut is kept in the browser across reloads', asyn
     allChromium: percent(used.reduce((a, b) => a + b, 0)),
   };
 
-  renderReference(work, saved);
-  const deadline = Date.now() + 40000;
-  let panel;
-  do {
-    await page.waitForTimeout(500);
-    panel = await differences(page, join(work, 'title_highscores.png'), PANEL, true);
-  } while (panel.count > 0 && Date.now() < deadline);
-  assert.equal(panel.count, 0, `the highscores panel differs from the game's own: ${panel.found.join(', ')}`);
+  renderReference(renderScreens, work, saved);
+  await waitForHighscoresPanel(page, join(work, 'title_highscores.png'), PANEL);
 });
 
 test('Escape on the title screen ends the game and the page says so', async () => {

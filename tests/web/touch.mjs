@@ -12,7 +12,8 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  ENTRY_BLACK, GAME_WHITE, TITLE_GREY, launch, loadTitle, newPage, pixel, readTable, storeTable, waitForPixel,
+  ENTRY_BLACK, GAME_WHITE, TITLE_GREY, checkHeldLeft, launch, loadTitle, newPage, piece, pixel, readTable, storeTable,
+  waitForPiece, waitForPixel, well,
 } from './lib.mjs';
 
 const [url, renderScreens] = process.argv.slice(2);
@@ -64,39 +65,6 @@ async function tapControl(page, name, heldMs = 60) {
   await press(page, name);
   await page.waitForTimeout(heldMs);
   await lift(page);
-}
-
-// The well as 18 x 30 cells, each true when its centre is not black.
-function well(page) {
-  return page.evaluate(() => {
-    const d = document.getElementById('canvas').getContext('2d').getImageData(220, 0, 360, 600).data;
-    const cells = [];
-    for (let r = 0; r < 30; ++r)
-      for (let c = 0; c < 18; ++c) {
-        const i = 4 * ((20 * r + 12) * 360 + 20 * c + 12);
-        if (d[i] || d[i + 1] || d[i + 2]) cells.push([c, r]);
-      }
-    return cells;
-  });
-}
-
-// The falling piece, high in the well, above what has landed: its leftmost column and its shape,
-// cells relative to its box; null until it shows in the well.
-async function piece(page) {
-  const cells = (await well(page)).filter(([, r]) => r < 16);
-  if (!cells.length) return null;
-  const left = Math.min(...cells.map(([c]) => c)), top = Math.min(...cells.map(([, r]) => r));
-  return { left, top, shape: cells.map(([c, r]) => `${c - left},${r - top}`).sort().join(' ') };
-}
-
-async function waitForPiece(page) {
-  const deadline = Date.now() + 10000;
-  for (;;) {
-    const p = await piece(page);
-    if (p && p.top > 2) return p;
-    assert.ok(Date.now() < deadline, 'no piece came into the well');
-    await page.waitForTimeout(100);
-  }
 }
 
 // Whether the column of PAUSE shows in the well.
@@ -215,32 +183,41 @@ test('390 x 844 at two device pixels each: the title shown as a box filter shrin
   }
 });
 
+// An expression's value in the page, asked without a gesture of the user's: Playwright's own calls
+// are taken for one, and would let the page's sound start before any touch.
+async function untouched(page, expression) {
+  const { result } = await page.cdp.send('Runtime.evaluate', { expression, returnByValue: true, userGesture: false });
+  return result.value;
+}
+
+// Loads `address` (or the page again) and waits for the title screen, all without a gesture.
+async function loadTitleUntouched(page, address) {
+  await (address ? page.goto(address, { waitUntil: 'commit' }) : page.reload({ waitUntil: 'commit' }));
+  const titleGrey = `(() => { try { const d = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 1, 1).data;
+    return d[0] === ${TITLE_GREY[0]} && d[1] === ${TITLE_GREY[1]} && d[2] === ${TITLE_GREY[2]}; } catch { return false; } })()`;
+  await waitUntil(() => untouched(page, titleGrey), 30, 'no title screen within 30 s');
+}
+
 test('touch plays: Start, held Links, Drehen and Fallen lassen once per tap, two at once, pause', async () => {
   const page = await phone(844, 390);
-  await loadTitle(page, url);
+  await loadTitleUntouched(page, url);
+  // A touch's start lets no sound play (a phone's browser takes only its end for a gesture): the
+  // first tap starts the game's sound.
+  const sound = () => untouched(page, 'Module.SDL2.audioContext.state');
   const picture = await page.locator('#canvas').boundingBox();
+  assert.equal(await sound(), 'suspended');
   await page.touchscreen.tap(picture.x + 40, picture.y + 40);
   await waitForPixel(page, 0, 0, GAME_WHITE, 5, 'a game after a tap on the picture');
-  await loadTitle(page, null, 'the title screen again');
+  await waitUntil(async () => (await sound()) === 'running', 5, 'no sound after a tap on the picture');
+  await loadTitleUntouched(page);
+  assert.equal(await sound(), 'suspended');
   await tapControl(page, 'Start');
   await waitForPixel(page, 0, 0, GAME_WHITE, 5, 'a game after "Start"');
+  await waitUntil(async () => (await sound()) === 'running', 5, 'no sound after a tap of "Start"');
 
   // Links held past the game's repeat delay: one column at a time, and no more once let go.
-  let p = await waitForPiece(page);
-  const seen = [p.left];
-  await press(page, 'Links');
-  const until = Date.now() + 450;
-  while (Date.now() < until) {
-    const q = await piece(page);
-    if (q && q.left !== seen.at(-1)) seen.push(q.left);
-  }
-  await lift(page);
-  await page.waitForTimeout(100);
-  const released = (await piece(page)).left;
-  await page.waitForTimeout(500);
-  assert.equal((await piece(page)).left, released, 'the piece moved on after "Links" was let go');
-  assert.ok(released <= seen[0] - 3, `held "Links" moved ${seen[0] - released} columns`);
-  for (let i = 1; i < seen.length; ++i) assert.ok(seen[i] < seen[i - 1] && seen[i] >= seen[i - 1] - 2, `steps ${seen}`);
+  await checkHeldLeft(page, () => press(page, 'Links'), () => lift(page));
+  let p;
 
   // Drehen: one turn per tap (a piece that looks the same turned is let fall and the next one tried).
   for (let tries = 0; ; ++tries) {
