@@ -658,5 +658,10 @@ void sleepFor(int milliseconds) {
 double timerSeconds() { return now(); }
 #endif
 
+// Each pass waits for real in its own pauses, so the loop only runs them one after the other.
+void runPasses(bool (*pass)()) {
+    while (pass()) {}
+}
+
 std::string displayFailure() { return failure; }
 std::string programFolder() { return executableFolder(); }
