@@ -60,7 +60,8 @@ struct HeadlessState {
     double passSeconds = 0;
     std::vector<std::pair<double, double>> hidden;  // no frames from first to second
     int framesWaited = 0;
-    bool frameDue = false;  // a pause of this pass handed the page back: it waits at the pass's end
+    bool frameDue = false;
+    bool userFilesSettled = true;  // a pause of this pass handed the page back: it waits at the pass's end
 };
 
 HeadlessState state;
@@ -260,6 +261,8 @@ void screenDrawn(const PixelRect& area) {
 }
 
 void imageCountChanged(int delta) { liveImages += delta; }
+void headlessUserFilesSettled(bool settled) { state.userFilesSettled = settled; }
+bool userFilesSettled() { return state.userFilesSettled; }
 int liveImageCount() { return liveImages; }
 
 void headlessDiskRoom(std::size_t bytes) { state.diskRoom = bytes; }

@@ -39,8 +39,12 @@ FileStart readFileStart(const std::string& path, std::size_t limit);
 
 // Replaces the file at `path` with `size` bytes: they go to `temporaryPath` beside it first, are
 // flushed and synced to the disk, and only then is the temporary file renamed over the old one.
-// So a crash, a kill or a full disk never leaves a cut or empty file. In the browser it returns
-// once its storage has the new file too (or refused it). A missing folder on the way
+// So a crash, a kill or a full disk never leaves a cut or empty file. In the browser its storage is
+// then given the new file too (userFilesSettled says when it has it). A missing folder on the way
 // is made first (private to the user). False when anything failed; the old file is then as it
 // was, and no temporary file is left.
 bool replaceFile(const std::string& path, const std::string& temporaryPath, const void* bytes, std::size_t size);
+// Whether every file replaced so far is kept where the platform keeps it: in the browser once its
+// storage has it, refused it or its time-out passed; elsewhere as soon as replaceFile returned.
+// Defined by each backend.
+bool userFilesSettled();

@@ -42,6 +42,10 @@ void headlessDiskRoom(std::size_t bytes);
 // files open, but nothing can be read from them.
 void headlessFailReads(bool fail);
 
+// Whether the files the game replaced are kept yet, as a browser's storage may take its time to say
+// (userFilesSettled); true after headlessReset.
+void headlessUserFilesSettled(bool settled);
+
 // What the backend did.
 bool headlessFullscreen();
 bool headlessTextEntry();           // between beginTextEntry and endTextEntry
