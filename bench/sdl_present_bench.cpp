@@ -50,13 +50,16 @@ void BM_OneMillisecondPauseWhileRedrawing(benchmark::State& state) {
 }
 BENCHMARK(BM_OneMillisecondPauseWhileRedrawing)->Iterations(3000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// One credits step as the title screen makes it: the panel drawn, then shown at once.
+// One credits step as the title screen makes it: the panel drawn and a 10 ms pause, one pass of
+// the platform's loop, which shows the picture where the platform shows it.
+bool creditsStepPass() {
+    static Colour colour = 0;
+    fillBox(Screen(), 460, 320, 679, 499, colour += 0x010203);
+    sleepFor(10);
+    return false;
+}
 void BM_PresentCreditsStep(benchmark::State& state) {
-    Colour colour = 0;
-    for (auto _ : state) {
-        fillBox(Screen(), 460, 320, 679, 499, colour += 0x010203);
-        sleepFor(10);  // a long pause shows what was drawn before it begins
-    }
+    for (auto _ : state) runPasses(creditsStepPass);
 }
 BENCHMARK(BM_PresentCreditsStep)->Iterations(300)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 

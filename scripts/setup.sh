@@ -10,8 +10,15 @@ shift || true
 source scripts/install-missing.sh
 install_missing cmake ninja-build g++ pkg-config libsdl2-dev libsndfile1-dev zlib1g-dev
 if [ "$mode" = play ]; then
-  [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DBUILD_TESTING=OFF
-  cmake --build build --target stapelo sounds
+  # The flags ./test.sh builds with (warnings as errors), so that the two share build/: a first
+  # ./test.sh then builds only the tests and tools. A compiler newer than the one the project is
+  # checked with may warn where it did not; the game is then built without them.
+  [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DBUILD_TESTING=OFF -DSTAPELO_WERROR=ON
+  if ! cmake --build build --target stapelo sounds; then
+    echo "setup: building again with warnings not taken as errors" >&2
+    cmake -S . -B build -DSTAPELO_WERROR=OFF >/dev/null
+    cmake --build build --target stapelo sounds
+  fi
   exit 0
 fi
 

@@ -73,4 +73,52 @@ TEST_F(Flows, EscapeEndsTheVisitOnTheTitleScreen) {
     headlessReleaseKey(timerSeconds(), KEY_ESCAPE);
 }
 
+// A browser's storage that has not yet kept the saved table holds the title back, pass by pass.
+TEST_F(Flows, AfterTheNameEntryTheTitleWaitsUntilTheSavedTableIsKept) {
+    saveHighscoreTable(HighscoreTable{});  // any result has a place
+    headlessPressKey(0.5, KEY_SPACE);
+    headlessReleaseKey(0.55, KEY_SPACE);
+    headlessPressKey(0.5, KEY_DOWN);
+    headlessPressKey(30, KEY_ENTER);
+    headlessUserFilesSettled(false);
+    Flow flow;
+    while (!flow.entryEnded) stepFlow(flow);
+    headlessReleaseKey(timerSeconds(), KEY_DOWN);
+    headlessReleaseKey(timerSeconds(), KEY_ENTER);
+    EXPECT_EQ(liveImageCount(), liveBefore) << "the name entry has ended";
+    const double ended = timerSeconds();
+    for (int step = 0; step < 100; ++step) stepFlow(flow);
+    EXPECT_EQ(flow.scene, Scene::NameEntry) << "no title while the table is on its way";
+    EXPECT_NEAR(timerSeconds() - ended, 0.100, 1e-9) << "each waiting step pauses 1 ms";
+    headlessUserFilesSettled(true);
+    stepFlow(flow);
+    EXPECT_EQ(flow.scene, Scene::None);
+    EXPECT_NEAR(timerSeconds() - ended, 0.100, 1e-9);
+    std::filesystem::remove(HIGHSCORE_FILE);
+}
+
+// The program as the platform's loop runs it: visit after visit until Escape on the title screen.
+TEST_F(Flows, TheProgramRunsVisitsUntilThePlayerQuitsAndThenClosesTheSoundLayer) {
+    writeSoundFiles();
+    headlessPressKey(0.5, KEY_SPACE);
+    headlessReleaseKey(0.55, KEY_SPACE);
+    headlessPressKey(0.5, KEY_DOWN);  // a short game without a place in the defaults
+    headlessReleaseKey(40, KEY_DOWN);
+    headlessPressKey(60, KEY_ESCAPE);
+    std::vector<Scene> scenes;
+    headlessOnPause([&](int) {
+        if (scenes.empty() || scenes.back() != runningScene()) scenes.push_back(runningScene());
+    });
+    runPasses(stepProgram);
+    EXPECT_EQ(scenes, (std::vector<Scene>{Scene::Title, Scene::Game, Scene::NameEntry, Scene::Title}));
+    EXPECT_NEAR(timerSeconds(), 60, 0.002) << "the title screen's first pass after Escape ends the program";
+    EXPECT_EQ(FSOUND_Stream_Open("main.snd", STREAM_MODE, 0, 0), nullptr) << "the sound layer is closed";
+
+    scenes.clear();
+    runPasses(stepProgram);
+    EXPECT_EQ(scenes, (std::vector<Scene>{Scene::Title})) << "a new run begins with a new visit";
+    headlessReleaseKey(timerSeconds(), KEY_ESCAPE);
+    headlessOnPause(nullptr);
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // Prepended to the game's script: the folder the game keeps its own files in (/stapelo, see
 // userFilePath in src/platform/files.cpp) is kept in the browser's storage (IndexedDB). Its files are
 // read from there before the game starts, and every file the game replaces is stored again
-// (stapeloKeepFile, awaited by the save in files.cpp). The records are the ones the page has always
+// (stapeloKeepFile, called by the save in files.cpp; after a name entry the game waits until
+// `saving` is back at 0). The records are the ones the page has always
 // written (database "/stapelo" version 21, store FILE_DATA with its "timestamp" index, keyed by the
 // file's path, each {timestamp, mode, contents}), so a table saved by an earlier page is found.
 //
@@ -11,7 +12,7 @@
 var STAPELO_FOLDER = '/stapelo';
 var STAPELO_STORE = 'FILE_DATA';
 var STAPELO_PATIENCE_MS = 5000;
-var stapeloStorage = { db: null, refused: null };
+var stapeloStorage = { db: null, refused: null, saving: 0 };
 
 function stapeloRefuse(reason) {
   if (stapeloStorage.db) stapeloStorage.db.close();
@@ -20,9 +21,18 @@ function stapeloRefuse(reason) {
 }
 
 // Stores the file at `path` as it is now; the promise settles once the storage has it, refused it,
-// or the time-out passed. Never rejects: the game plays on either way.
+// or the time-out passed, and `saving` counts the ones that have not. Never rejects: the game plays
+// on either way.
 function stapeloKeepFile(path) {
-  return new Promise(function (done) {
+  stapeloStorage.saving++;
+  return new Promise(function (settle) {
+    var settled = false;
+    function done() {
+      if (settled) return;
+      settled = true;
+      stapeloStorage.saving--;
+      settle();
+    }
     function refused(reason) {
       stapeloRefuse(reason);
       err('stapelo: the browser\'s storage refused the save: ' + reason);

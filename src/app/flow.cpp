@@ -2,6 +2,8 @@
 // game's images and streams are gone before the name entry, and the name entry's before the title.
 #include "app/flow.h"
 
+#include "platform/files.h"
+#include "platform/graphics.h"
 #include "platform/sound.h"
 
 namespace {
@@ -50,7 +52,14 @@ void endScreen(Flow& flow) {
         flow.scene = Scene::NameEntry;
         break;
     case Scene::NameEntry:
-        endNameEntry(flow.entry);
+        if (!flow.entryEnded) endNameEntry(flow.entry);
+        flow.entryEnded = true;
+        // A browser takes its time to store the saved table (5 s at most); the title, whose table
+        // is read anew, waits for it, pass by pass.
+        if (!userFilesSettled()) {
+            sleepFor(1);
+            return;
+        }
         flow.scene = Scene::None;
         break;
     case Scene::None: break;
@@ -74,13 +83,12 @@ void stepFlow(Flow& flow) {
 
 Scene runningScene() { return shownScene; }
 
-MenuChoice runVisit() {
-    Flow flow;
-    while (flow.scene != Scene::None) stepFlow(flow);
-    return flow.choice;
-}
-
-void runProgram() {
-    while (runVisit() == MenuChoice::Play) {}
-    FSOUND_Close();
+bool stepProgram() {
+    static Flow visit;
+    stepFlow(visit);
+    if (visit.scene != Scene::None) return true;
+    const bool again = visit.choice == MenuChoice::Play;
+    visit = Flow{};
+    if (!again) FSOUND_Close();
+    return again;
 }

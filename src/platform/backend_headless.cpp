@@ -60,6 +60,8 @@ struct HeadlessState {
     double passSeconds = 0;
     std::vector<std::pair<double, double>> hidden;  // no frames from first to second
     int framesWaited = 0;
+    bool frameDue = false;
+    bool userFilesSettled = true;  // a pause of this pass handed the page back: it waits at the pass's end
 };
 
 HeadlessState state;
@@ -259,6 +261,8 @@ void screenDrawn(const PixelRect& area) {
 }
 
 void imageCountChanged(int delta) { liveImages += delta; }
+void headlessUserFilesSettled(bool settled) { state.userFilesSettled = settled; }
+bool userFilesSettled() { return state.userFilesSettled; }
 int liveImageCount() { return liveImages; }
 
 void headlessDiskRoom(std::size_t bytes) { state.diskRoom = bytes; }
@@ -302,7 +306,7 @@ void sleepFor(int milliseconds) {
     if (state.paced) {
         if (state.onPause) state.onPause(milliseconds);
         state.real += state.passSeconds;  // the pass that ends here
-        if (pauseNeedsFrame(state.pacing, milliseconds, state.real)) waitForFrame();
+        if (pauseNeedsFrame(state.pacing, milliseconds, state.real)) state.frameDue = true;
         keyboardPaused(milliseconds);
         return;
     }
@@ -310,6 +314,16 @@ void sleepFor(int milliseconds) {
     if (state.onPause) state.onPause(milliseconds);
     state.now += static_cast<long long>(std::max(milliseconds, 0)) * 1000;
     keyboardPaused(milliseconds);
+}
+
+// Paced by frames, the page is handed back at the end of a pass in which a pause asked for it.
+void runPasses(bool (*pass)()) {
+    for (;;) {
+        const bool goOn = pass();
+        if (state.frameDue) waitForFrame();
+        state.frameDue = false;
+        if (!goOn) return;
+    }
 }
 
 double timerSeconds() { return state.paced ? state.pacing.clock : static_cast<double>(state.now) / 1e6; }

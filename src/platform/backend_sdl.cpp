@@ -1,14 +1,10 @@
 // The real window on SDL2: the in-memory Screen presented through the window's own surface (no GL,
 // no renderer) where the video driver has one, else through SDL's renderer (present_renderer.cpp);
 // scaled with its aspect kept as picture.cpp does, sending only what changed; window and fullscreen
-// handling, the window's events into the keyboard, the timer.
+// handling, the window's events into the keyboard (a pad's by platform/controls.h), the timer.
 #include <SDL.h>
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +12,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/frame_pacing.h"
+#include "platform/controls.h"
 #include "platform/graphics.h"
 #include "platform/picture.h"
 #include "platform/present_renderer.h"
@@ -46,216 +42,7 @@ struct Display {
 
 Display display;
 
-// What a gamepad's button or stick and the page's touch controls do: hold a key for as long as
-// they are held, so that every screen behaves as with the keys; make a step of the name entry's
-// picker when pressed; or press Start. The page names them by these numbers (web/touch.js).
-enum class Control {
-    Left,
-    Right,
-    Turn,
-    Drop,
-    Music,
-    Sound,
-    Back,
-    Start,
-    Next,
-    Previous,
-    Delete,
-    Space,
-    Enter,
-    Backspace
-};
-constexpr int CONTROL_COUNT = 14;
-
-struct ControlAction {
-    int scancode;  // 0: none
-    PickerStep step;
-};
-constexpr ControlAction CONTROL_ACTIONS[CONTROL_COUNT] = {
-    {KEY_LEFT, PickerStep::None},   {KEY_RIGHT, PickerStep::None},
-    {KEY_UP, PickerStep::Take},     {KEY_DOWN, PickerStep::Previous},
-    {KEY_M, PickerStep::None},      {KEY_S, PickerStep::None},
-    {KEY_ESCAPE, PickerStep::None}, {0, PickerStep::None},
-    {0, PickerStep::Next},          {0, PickerStep::Previous},
-    {0, PickerStep::Delete},        {KEY_SPACE, PickerStep::None},
-    {KEY_ENTER, PickerStep::None},  {KEY_BACKSPACE, PickerStep::None},
-};
-static_assert(static_cast<int>(Control::Backspace) == CONTROL_COUNT - 1);
-
-struct PadButton {
-    SDL_GameControllerButton button;
-    Control control;
-};
-// Up steps the picker on (A, B, C ...), as a joystick does on an arcade's name entry; south takes
-// the candidate, east deletes.
-constexpr PadButton PAD_BUTTONS[] = {
-    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Control::Left}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Control::Right},
-    {SDL_CONTROLLER_BUTTON_DPAD_UP, Control::Next},   {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Control::Drop},
-    {SDL_CONTROLLER_BUTTON_A, Control::Turn},                                                     // south
-    {SDL_CONTROLLER_BUTTON_B, Control::Delete},                                                   // east
-    {SDL_CONTROLLER_BUTTON_Y, Control::Music},        {SDL_CONTROLLER_BUTTON_X, Control::Sound},  // north, west
-    {SDL_CONTROLLER_BUTTON_BACK, Control::Back},      {SDL_CONTROLLER_BUTTON_START, Control::Start},
-};
-// The left stick holds a direction beyond the first threshold and lets go inside the second.
-constexpr Sint16 STICK_PRESS = 16000, STICK_RELEASE = 8000;
-
-enum ControlSource : unsigned { BUTTON = 1, STICK = 2 };
-
-// Which of its sources hold each control: a pad's buttons and stick, or the page's controls.
-struct Holder {
-    std::array<unsigned, CONTROL_COUNT> holding{};
-};
-
-struct Pad {
-    SDL_JoystickID id = -1;
-    SDL_GameController* controller = nullptr;
-    Holder holder;
-};
-
-std::vector<Pad> pads;
-Holder touch;
-
-Pad* padWithId(SDL_JoystickID id) {
-    for (Pad& pad : pads)
-        if (pad.id == id) return &pad;
-    return nullptr;
-}
-
-void holdControl(Holder& holder, Control control, ControlSource source, bool down) {
-    const auto c = static_cast<std::size_t>(control);
-    const unsigned before = holder.holding[c];
-    holder.holding[c] = down ? before | source : before & ~source;
-    const ControlAction& action = CONTROL_ACTIONS[c];
-    if (!before && holder.holding[c]) {
-        if (control == Control::Start) keyboardStart();
-        if (action.scancode) keyboardPress(action.scancode, false);
-        keyboardPickerStep(action.step);
-    }
-    if (before && !holder.holding[c]) {
-        if (action.scancode) keyboardRelease(action.scancode);
-        keyboardPickerStep(action.step, false);
-    }
-}
-
-bool holds(const Holder& holder, Control control, ControlSource source) {
-    return holder.holding[static_cast<std::size_t>(control)] & source;
-}
-
-// A holder that goes away (an unplugged pad) lets go of everything it held.
-void releaseAll(Holder& holder) {
-    for (int c = 0; c < CONTROL_COUNT; ++c)
-        if (holder.holding[c]) {
-            if (CONTROL_ACTIONS[c].scancode) keyboardRelease(CONTROL_ACTIONS[c].scancode);
-            keyboardPickerStep(CONTROL_ACTIONS[c].step, false);
-        }
-    holder = Holder{};
-}
-
-void padButton(const SDL_ControllerButtonEvent& event, bool down) {
-    Pad* pad = padWithId(event.which);
-    if (!pad) return;
-    for (const PadButton& b : PAD_BUTTONS)
-        if (b.button == event.button) holdControl(pad->holder, b.control, BUTTON, down);
-}
-
-void padStick(const SDL_ControllerAxisEvent& event) {
-    Pad* pad = padWithId(event.which);
-    if (!pad) return;
-    auto direction = [&](Control control, bool beyond, bool inside) {
-        const bool held = holds(pad->holder, control, STICK);
-        if (!held && beyond) holdControl(pad->holder, control, STICK, true);
-        if (held && inside) holdControl(pad->holder, control, STICK, false);
-    };
-    const Sint16 v = event.value;
-    if (event.axis == SDL_CONTROLLER_AXIS_LEFTX) {
-        direction(Control::Left, v<-STICK_PRESS, v> - STICK_RELEASE);
-        direction(Control::Right, v > STICK_PRESS, v < STICK_RELEASE);
-    } else if (event.axis == SDL_CONTROLLER_AXIS_LEFTY) {
-        direction(Control::Drop, v > STICK_PRESS, v < STICK_RELEASE);
-        direction(Control::Next, v<-STICK_PRESS, v> - STICK_RELEASE);
-    }
-}
-
-void padAdded(int deviceIndex) {
-    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
-    if (!controller) return;
-    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
-    if (padWithId(id)) {
-        SDL_GameControllerClose(controller);  // already open: SDL tells of pads present at start twice
-        return;
-    }
-    pads.push_back({id, controller, {}});
-    // What is held as the pad comes counts at once (Start only when pressed again).
-    Pad& pad = pads.back();
-    for (const PadButton& b : PAD_BUTTONS)
-        if (b.control != Control::Start && SDL_GameControllerGetButton(controller, b.button))
-            holdControl(pad.holder, b.control, BUTTON, true);
-    for (const auto axis : {SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY}) {
-        SDL_ControllerAxisEvent event{};
-        event.which = id;
-        event.axis = static_cast<Uint8>(axis);
-        event.value = SDL_GameControllerGetAxis(controller, axis);
-        padStick(event);
-    }
-}
-
-void padRemoved(SDL_JoystickID id) {
-    Pad* pad = padWithId(id);
-    if (!pad) return;
-    releaseAll(pad->holder);
-    SDL_GameControllerClose(pad->controller);
-    std::erase_if(pads, [&](const Pad& p) { return p.id == id; });
-}
-
-// The page's controls and its text field arrive as events of their own, in order with the rest.
-enum PageEvent : Sint32 { PAGE_CONTROL, PAGE_TEXT };
-Uint32 pageEventType = 0;
-
-void pageEvent(const SDL_UserEvent& event) {
-    const auto value = static_cast<int>(reinterpret_cast<std::intptr_t>(event.data1));
-    if (event.code == PAGE_TEXT) {
-        keyboardText(windows1252Of(static_cast<char32_t>(value)));
-        return;
-    }
-    if (value < 0 || value >= CONTROL_COUNT) return;
-    holdControl(touch, static_cast<Control>(value), BUTTON, event.data2 != nullptr);
-}
-
-[[maybe_unused]] void pushPageEvent(Sint32 code, int value, bool down) {
-    if (pageEventType == 0) return;
-    SDL_Event event{};
-    event.type = pageEventType;
-    event.user.code = code;
-    event.user.data1 = reinterpret_cast<void*>(static_cast<std::intptr_t>(value));
-    event.user.data2 = down ? &touch : nullptr;
-    SDL_PushEvent(&event);
-}
-
-#ifdef __EMSCRIPTEN__
-// The page's passes follow the display's frames (platform/frame_pacing.h): the game's clock runs
-// on by its pauses, and the page waits for an animation frame only when that clock is ahead of
-// real time. So the browser wakes the page once per frame, not once per 1 ms pause.
-FramePacing pacing;
-bool pacingStarted = false;
-
-double realSeconds() { return emscripten_get_now() / 1000.0; }
-
-FramePacing& pacedClock() {
-    if (!pacingStarted) pacing = startPacing(realSeconds());
-    pacingStarted = true;
-    return pacing;
-}
-
-// Hands the page back until its next animation frame (none come while the tab is hidden);
-// returns the frame's time in seconds.
-// clang-format off
-EM_ASYNC_JS(double, nextAnimationFrame, (), {
-    return await new Promise(function(resume) { requestAnimationFrame(resume); }) / 1000;
-});
-// clang-format on
-#else
 void delayFor(Uint32 milliseconds) { SDL_Delay(milliseconds); }
-#endif
 
 double now() {
     return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -380,55 +167,29 @@ void show() {
 // Shows what was drawn, at most once per display refresh, never in the middle of a batch.
 void showIfDue(bool force) {
     if (!pending() || display.locked) return;
-#ifdef __EMSCRIPTEN__
-    if (!force) return;  // the page shows its picture once per frame, as it waits for the next
-#endif
     if (force || now() - display.lastShown >= display.refreshSeconds) show();
 }
 
 void toggleFullscreen() {
-#ifdef __EMSCRIPTEN__
-    // The page answers Alt+Enter itself (web/shell.html): a browser grants fullscreen only inside
-    // the key's own event, and the canvas keeps its 800 x 600 pixels, scaled by the page.
-#else
     detachScreen();
     const bool full = SDL_GetWindowFlags(display.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(display.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     display.wholeWindow = true;
-#endif
 }
 
 void pumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        switch (event.type) {
-        case SDL_QUIT: keyboardClose(); break;
-        case SDL_KEYDOWN: {
-            const SDL_Keysym& key = event.key.keysym;
-            if (key.sym == SDLK_RETURN && (key.mod & KMOD_ALT)) {
-                if (!event.key.repeat) toggleFullscreen();
-                break;  // Alt+Enter belongs to the window, not to the game
-            }
-            keyboardPress(SDL_TO_SET1[key.scancode], producesText(key), event.key.repeat != 0);
-            break;
-        }
-        case SDL_KEYUP: keyboardRelease(SDL_TO_SET1[event.key.keysym.scancode]); break;
-        case SDL_TEXTINPUT: keyboardText(utf8ToWindows1252(event.text.text)); break;
-        case SDL_CONTROLLERDEVICEADDED: padAdded(event.cdevice.which); break;
-        case SDL_CONTROLLERDEVICEREMOVED: padRemoved(event.cdevice.which); break;
-        case SDL_CONTROLLERBUTTONDOWN: padButton(event.cbutton, true); break;
-        case SDL_CONTROLLERBUTTONUP: padButton(event.cbutton, false); break;
-        case SDL_CONTROLLERAXISMOTION: padStick(event.caxis); break;
-        case SDL_WINDOWEVENT:
+        if (isAltEnter(event)) {
+            if (!event.key.repeat) toggleFullscreen();  // Alt+Enter belongs to the window, not to the game
+        } else if (event.type == SDL_WINDOWEVENT) {
             // SDL has let go of the surface on a resize; its memory lasts until the next is made.
             if (event.window.event == SDL_WINDOWEVENT_RESIZED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 detachScreen();
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 display.wholeWindow = true;
-            break;
-        default:
-            if (pageEventType != 0 && event.type == pageEventType) pageEvent(event.user);
-            break;
+        } else if (!takeKeyEvent(event)) {
+            takeControlEvent(event);
         }
     }
 }
@@ -439,35 +200,18 @@ bool requestedDriver(const char* driver) {
 }
 
 bool createWindow(int width, int height, bool fullscreen) {
-#ifdef __EMSCRIPTEN__
-    // The canvas keeps its size: the page scales it and takes it fullscreen on the player's word.
-    const Uint32 flags = 0;
-    (void)fullscreen;
-#else
     const Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-#endif
     display.window =
         SDL_CreateWindow(display.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!display.window) return false;
     if (SDL_GetWindowSurface(display.window)) return true;
-#ifndef __EMSCRIPTEN__  // the canvas always has its surface
     // A driver without a framebuffer of its own (Wayland, the console's KMSDRM) has no surface:
     // SDL's renderer shows the picture there, on a window it makes anew for its GL if need be.
     if (openRendererPresentation(display.window, width, height, display.rendered)) return true;
-#endif
     SDL_DestroyWindow(display.window);
     display.window = nullptr;
     return false;
 }
-
-#ifdef __EMSCRIPTEN__
-// Tells the page whether a name is being entered (web/touch.js).
-// clang-format off
-EM_JS(void, tellPageOfTextEntry, (int on), {
-    if (Module.stapeloTextEntry) Module.stapeloTextEntry(!!on);
-});
-// clang-format on
-#endif
 
 void shutDown() {
     closeScreen();
@@ -517,18 +261,11 @@ void initGraphics() {
     // with dbus-launch, which outlives the game; there is nobody to talk to, so it asks nobody.
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 #endif
-    // In the browser the keys go to the game while its canvas has the focus (the page gives it).
-    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
-    // The game's own pauses hand the page back to the browser; SDL need not yield again when it
-    // presents, which would also mean unwinding through its drivers' function pointers.
-    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
     keyboardReset();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         noteFailure(SDL_GetError(), std::getenv("SDL_VIDEODRIVER"));
         return;
     }
-    const Uint32 registered = SDL_RegisterEvents(1);
-    if (registered != static_cast<Uint32>(-1)) pageEventType = registered;
     std::atexit(shutDown);
     // SDL falls back to an invisible window when no display is reachable: that is no display.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -591,52 +328,13 @@ void unlockScreen() {
 
 void screenDrawn(const PixelRect& area) { display.drawn = unite(display.drawn, area); }
 void imageCountChanged(int) {}
-std::size_t writeToDisk(std::FILE* file, const void* bytes, std::size_t size) {
-    return std::fwrite(bytes, 1, size, file);
-}
-std::optional<std::size_t> readFromDisk(std::FILE* file, void* bytes, std::size_t size) {
-    const std::size_t count = std::fread(bytes, 1, size, file);
-    if (std::ferror(file)) return std::nullopt;
-    return count;
-}
+bool userFilesSettled() { return true; }
 
 void pumpKeyEvents() { pumpEvents(); }
 
-void beginTextEntry() {
-    keyboardTextEntry(true);
-#ifdef __EMSCRIPTEN__
-    tellPageOfTextEntry(1);
-#endif
-}
+void beginTextEntry() { keyboardTextEntry(true); }
+void endTextEntry() { keyboardTextEntry(false); }
 
-void endTextEntry() {
-    keyboardTextEntry(false);
-#ifdef __EMSCRIPTEN__
-    tellPageOfTextEntry(0);
-#endif
-}
-
-#ifdef __EMSCRIPTEN__
-// The page's controls (web/touch.js): control is a number of Control, held while down is 1.
-extern "C" EMSCRIPTEN_KEEPALIVE void stapeloControl(int control, int down) {
-    pushPageEvent(PAGE_CONTROL, control, down != 0);
-}
-// A character from the page's text field, as a soft keyboard types it: text without a key.
-extern "C" EMSCRIPTEN_KEEPALIVE void stapeloText(int codePoint) { pushPageEvent(PAGE_TEXT, codePoint, false); }
-#endif
-
-#ifdef __EMSCRIPTEN__
-void sleepFor(int milliseconds) {
-    if (pauseNeedsFrame(pacedClock(), milliseconds, realSeconds())) {
-        // The picture of this frame's passes goes to the canvas before the browser paints.
-        do showIfDue(true);
-        while (!frameResumes(pacing, nextAnimationFrame()));
-    }
-    keyboardPaused(milliseconds);
-}
-
-double timerSeconds() { return pacedClock().clock; }
-#else
 void sleepFor(int milliseconds) {
     // A longer pause shows the picture first, so that it is seen for the whole pause.
     showIfDue(milliseconds >= LONG_PAUSE_MS);
@@ -656,7 +354,11 @@ void sleepFor(int milliseconds) {
 }
 
 double timerSeconds() { return now(); }
-#endif
+
+// Each pass waits for real in its own pauses, so the loop only runs them one after the other.
+void runPasses(bool (*pass)()) {
+    while (pass()) {}
+}
 
 std::string displayFailure() { return failure; }
 std::string programFolder() { return executableFolder(); }

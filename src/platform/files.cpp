@@ -102,12 +102,13 @@ void tellSoundMissing(const std::string& name, const std::vector<std::string>& f
 
 #ifdef __EMSCRIPTEN__
 // In the browser the player's folder is kept in its storage (IndexedDB) by web/storage.js, which
-// filled it before the game started. A save counts once the storage has the new file, so the game
-// waits for that here; a refused or silent storage leaves the file in memory and the game going.
+// filled it before the game started. The storage is handed the new file here; the flow waits for
+// it after a name entry (userFilesSettled). A refused or silent storage leaves the file in memory
+// and the game going.
 constexpr char WEB_USER_FOLDER[] = "/stapelo";
 // clang-format off
-EM_ASYNC_JS(void, keepUserFile, (const char* path), {
-    await stapeloKeepFile(UTF8ToString(path));
+EM_JS(void, keepUserFile, (const char* path), {
+    stapeloKeepFile(UTF8ToString(path));
 });
 // clang-format on
 #endif

@@ -52,5 +52,9 @@ struct FileSaved {
 // are synced, and the file is cut after them. A target the process may not write is never
 // replaced, and a loop of links saves nothing. A missing folder on the way is made first
 // (private to the user). On failure the old file is as it was and no temporary file is left.
-// In the browser it returns once its storage has the new file too (or refused it).
+// In the browser its storage is then given the new file too (userFilesSettled says when it has it).
 FileSaved replaceFile(const std::string& path, const void* bytes, std::size_t size);
+// Whether every file replaced so far is kept where the platform keeps it: in the browser once its
+// storage has it, refused it or its time-out passed; elsewhere as soon as replaceFile returned.
+// Defined by each backend.
+bool userFilesSettled();

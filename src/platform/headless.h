@@ -42,6 +42,10 @@ void headlessDiskRoom(std::size_t bytes);
 // files open, but nothing can be read from them.
 void headlessFailReads(bool fail);
 
+// Whether the files the game replaced are kept yet, as a browser's storage may take its time to say
+// (userFilesSettled); true after headlessReset.
+void headlessUserFilesSettled(bool settled);
+
 // What the backend did.
 bool headlessFullscreen();
 bool headlessTextEntry();           // between beginTextEntry and endTextEntry
@@ -60,7 +64,8 @@ void headlessOnPause(std::function<void(int milliseconds)> observer);
 // frames come every `frameSeconds` of real time, counted from real time 0, and each pass (from one
 // pause to the next) takes `passSeconds`. Real time and the game's clock start at timerSeconds();
 // the game's clock then moves only by pauses and skips, and the scripted keys arrive by real time.
-// The picture is shown whenever the page waits for a frame.
+// The page waits for a frame, and shows its picture, at the end of a pass of runPasses in which a
+// pause asked for one.
 void headlessPaceByFrames(double frameSeconds, double passSeconds = 0);
 // No frames from `fromSeconds` to `toSeconds` of real time, as for a tab in the background.
 void headlessHideFrames(double fromSeconds, double toSeconds);

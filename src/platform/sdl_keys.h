@@ -1,5 +1,6 @@
 // The keyboard as the game sees it: SDL's scancodes mapped to the set-1 scancodes the game
-// tests keys by, and which presses arrive as text. Only the SDL backend and its tests include it.
+// tests keys by, which presses arrive as text, and the window's key events into the keyboard. Only
+// the two SDL backends (the desktop's and the page's) and their tests include it.
 #pragma once
 #include <SDL.h>
 
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/backend.h"
 #include "platform/graphics.h"
 
 // The main block's rows as they are printed on a US keyboard: set-1 numbers each row's keys in
@@ -116,4 +118,23 @@ inline bool producesText(const SDL_Keysym& key) {
     }
     const bool digitPad = key.scancode >= SDL_SCANCODE_KP_1 && key.scancode <= SDL_SCANCODE_KP_PERIOD;
     return digitPad && (key.mod & KMOD_NUM);
+}
+
+// Alt+Enter switches fullscreen, the window's business (or the page's), never the game's.
+inline bool isAltEnter(const SDL_Event& event) {
+    return event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_RETURN && (event.key.keysym.mod & KMOD_ALT);
+}
+
+// A key's press or release, typed text or the close button into the keyboard; false for any other
+// event.
+inline bool takeKeyEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT: keyboardClose(); return true;
+    case SDL_KEYDOWN:
+        keyboardPress(SDL_TO_SET1[event.key.keysym.scancode], producesText(event.key.keysym), event.key.repeat != 0);
+        return true;
+    case SDL_KEYUP: keyboardRelease(SDL_TO_SET1[event.key.keysym.scancode]); return true;
+    case SDL_TEXTINPUT: keyboardText(utf8ToWindows1252(event.text.text)); return true;
+    default: return false;
+    }
 }

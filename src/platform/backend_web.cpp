@@ -1,0 +1,219 @@
+// The page in a browser (emscripten): the passes run from the browser's animation frames, paced by
+// them (platform/frame_pacing.h); the Screen shown on the page's 800 x 600 canvas, which the page
+// scales; the canvas's events, pads and the page's controls into the keyboard; what the page and
+// the game tell each other (web/touch.js).
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/controls.h"
+#include "platform/frame_pacing.h"
+#include "platform/graphics.h"
+#include "platform/picture.h"
+#include "platform/sdl_keys.h"
+
+namespace {
+
+struct Canvas {
+    std::string title;
+    SDL_Window* window = nullptr;
+    Image* screen = nullptr;
+    std::vector<Colour> pixels;  // the Screen's; the canvas's surface keeps its own byte order
+    bool locked = false;
+    PixelRect drawn;  // changed on the Screen since the last picture shown
+    bool whole = false;
+    std::string failure;
+};
+
+Canvas canvas;
+
+// The game's clock runs on by its pauses; the page hands the browser back only when that clock is
+// ahead of real time, so the browser wakes the page once per frame, not once per 1 ms pause.
+struct Passes {
+    bool (*pass)() = nullptr;
+    FramePacing pacing;
+    bool pacingStarted = false;
+    bool frameDue = false;  // a pause of the running pass asked for a frame
+    bool waiting = false;   // for a frame that lets the game go on
+};
+
+Passes passes;
+
+double realSeconds() { return emscripten_get_now() / 1000.0; }
+
+FramePacing& pacedClock() {
+    if (!passes.pacingStarted) passes.pacing = startPacing(realSeconds());
+    passes.pacingStarted = true;
+    return passes.pacing;
+}
+
+// Sends what changed to the canvas, once per frame, as the page hands the browser back.
+void show() {
+    if (canvas.locked || !canvas.window || !canvas.screen) return;
+    const Image& picture = *canvas.screen;
+    const PixelRect area = canvas.whole ? PixelRect{0, 0, picture.width - 1, picture.height - 1} : canvas.drawn;
+    if (area.empty()) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(canvas.window);
+    if (!surface || surface->format->BytesPerPixel != 4) return;
+    canvas.whole = false;
+    canvas.drawn = {};
+    const bool swapRedBlue = surface->format->Rmask == 0x000000FFu;
+    const WindowPixels pixels{static_cast<std::uint8_t*>(surface->pixels), surface->w, surface->h, surface->pitch,
+                              swapRedBlue};
+    const PixelRect sent =
+        copyScaled(picture, area, placePicture(surface->w, surface->h, picture.width, picture.height), pixels);
+    if (sent.empty()) return;
+    const SDL_Rect rect{sent.left, sent.top, sent.right - sent.left + 1, sent.bottom - sent.top + 1};
+    SDL_UpdateWindowSurfaceRects(canvas.window, &rect, 1);
+}
+
+void pumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        // The page answers Alt+Enter itself (web/shell.html): a browser grants fullscreen only inside
+        // the key's own event, and the canvas keeps its 800 x 600 pixels, scaled by the page.
+        if (isAltEnter(event)) continue;
+        if (!takeKeyEvent(event)) takeControlEvent(event);
+    }
+}
+
+// One animation frame: once real time has reached the game's clock, the passes due run back to
+// back until one of their pauses hands the page back; then the frame's picture is shown.
+void runFrame() {
+    if (passes.waiting && !frameResumes(passes.pacing, realSeconds())) return;
+    passes.waiting = false;
+    for (;;) {
+        if (!passes.pass()) {
+            emscripten_cancel_main_loop();
+            std::exit(0);  // the program's end, as main's return would be elsewhere
+        }
+        if (!passes.frameDue) continue;
+        passes.frameDue = false;
+        passes.waiting = true;
+        show();
+        return;
+    }
+}
+
+// Whether the browser's storage has settled every file handed to it (web/storage.js).
+// clang-format off
+EM_JS(int, storageSettled, (), {
+    return stapeloStorage.saving === 0;
+});
+// clang-format on
+
+// Tells the page whether a name is being entered (web/touch.js).
+// clang-format off
+EM_JS(void, tellPageOfTextEntry, (int on), {
+    if (Module.stapeloTextEntry) Module.stapeloTextEntry(!!on);
+});
+// clang-format on
+
+void shutDown() {
+    closeScreen();
+    SDL_Quit();
+}
+
+}  // namespace
+
+void initGraphics() {
+    // The picture is made in memory and goes to the canvas through its own surface.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // The keys go to the game while its canvas has the focus (the page gives it).
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+    keyboardReset();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        canvas.failure = std::string("SDL: ") + SDL_GetError() + " (video driver: emscripten)";
+        return;
+    }
+    registerPageEvents();
+    std::atexit(shutDown);
+}
+
+Desktop queryDesktop() {
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return {};
+    return {mode.w, mode.h, static_cast<int>(SDL_BITSPERPIXEL(mode.format))};
+}
+
+void setWindowTitle(std::string_view title) {
+    canvas.title = title;
+    if (canvas.window) SDL_SetWindowTitle(canvas.window, canvas.title.c_str());
+}
+
+// The canvas keeps its size whether fullscreen was asked for or not: the page scales it and takes
+// it fullscreen on the player's word.
+void openScreen(int width, int height, bool) {
+    if (canvas.window || !canvas.failure.empty()) return;
+    canvas.window =
+        SDL_CreateWindow(canvas.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+    if (!canvas.window || !SDL_GetWindowSurface(canvas.window)) {
+        canvas.failure = std::string("SDL: ") + SDL_GetError() + " (video driver: emscripten)";
+        if (canvas.window) SDL_DestroyWindow(canvas.window);
+        canvas.window = nullptr;
+        return;
+    }
+    canvas.pixels.assign(static_cast<std::size_t>(width) * height, BLACK);
+    canvas.screen = new Image{width, height, canvas.pixels.data()};
+    SDL_StartTextInput();
+    canvas.whole = true;
+    show();
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+bool screenReady() { return canvas.screen != nullptr; }
+Image* Screen() { return canvas.screen; }
+
+void closeScreen() {
+    if (canvas.window) SDL_DestroyWindow(canvas.window);
+    delete canvas.screen;
+    std::vector<Colour>().swap(canvas.pixels);
+    canvas.window = nullptr;
+    canvas.screen = nullptr;
+}
+
+std::string displayFailure() { return canvas.failure; }
+// The page's files lie in the root of its own file system, which the working directory finds.
+std::string programFolder() { return {}; }
+
+void lockScreen() { canvas.locked = true; }
+void unlockScreen() { canvas.locked = false; }
+void screenDrawn(const PixelRect& area) { canvas.drawn = unite(canvas.drawn, area); }
+void imageCountChanged(int) {}
+bool userFilesSettled() { return storageSettled() != 0; }
+
+void pumpKeyEvents() { pumpEvents(); }
+
+void beginTextEntry() {
+    keyboardTextEntry(true);
+    tellPageOfTextEntry(1);
+}
+
+void endTextEntry() {
+    keyboardTextEntry(false);
+    tellPageOfTextEntry(0);
+}
+
+// The page's controls (web/touch.js): control is a number of its, held while down is 1.
+extern "C" EMSCRIPTEN_KEEPALIVE void stapeloControl(int control, int down) { pushPageControl(control, down != 0); }
+// A character from the page's text field.
+extern "C" EMSCRIPTEN_KEEPALIVE void stapeloText(int codePoint) { pushPageText(codePoint); }
+
+void sleepFor(int milliseconds) {
+    if (pauseNeedsFrame(pacedClock(), milliseconds, realSeconds())) passes.frameDue = true;
+    keyboardPaused(milliseconds);
+}
+
+double timerSeconds() { return pacedClock().clock; }
+
+// The browser calls runFrame at each animation frame from here on; main goes no further.
+void runPasses(bool (*pass)()) {
+    passes.pass = pass;
+    emscripten_set_main_loop(runFrame, 0, true);
+}
