@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,7 @@ struct Display {
     bool batchShowing = false;  // a batch was unlocked and waits to be shown
     double refreshSeconds = 1.0 / 60;
     double lastShown = -1.0;
+    double answering = -1.0;  // when an input acted whose picture is not yet shown; -1: none
 };
 
 Display display;
@@ -231,14 +234,20 @@ void pageEvent(const SDL_UserEvent& event) {
     SDL_PushEvent(&event);
 }
 
-#ifdef __EMSCRIPTEN__
-// The page's passes follow the display's frames (platform/frame_pacing.h): the game's clock runs
-// on by its pauses, and the page waits for an animation frame only when that clock is ahead of
-// real time. So the browser wakes the page once per frame, not once per 1 ms pause.
+// The passes follow the display's frames (platform/frame_pacing.h): the game's clock runs on by
+// its pauses, and the process waits only when that clock is ahead of real time: the page for an
+// animation frame, the desktop for its next refresh or the next input. So it wakes once per frame
+// or key, not once per 1 ms pause.
 FramePacing pacing;
 bool pacingStarted = false;
 
+#ifdef __EMSCRIPTEN__
 double realSeconds() { return emscripten_get_now() / 1000.0; }
+#else
+double realSeconds() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+#endif
 
 FramePacing& pacedClock() {
     if (!pacingStarted) pacing = startPacing(realSeconds());
@@ -246,6 +255,7 @@ FramePacing& pacedClock() {
     return pacing;
 }
 
+#ifdef __EMSCRIPTEN__
 // Hands the page back until its next animation frame (none come while the tab is hidden);
 // returns the frame's time in seconds.
 // clang-format off
@@ -253,13 +263,9 @@ EM_ASYNC_JS(double, nextAnimationFrame, (), {
     return await new Promise(function(resume) { requestAnimationFrame(resume); }) / 1000;
 });
 // clang-format on
-#else
-void delayFor(Uint32 milliseconds) { SDL_Delay(milliseconds); }
 #endif
 
-double now() {
-    return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
-}
+double now() { return realSeconds(); }
 
 bool pending() { return display.wholeWindow || !display.drawn.empty() || display.batchShowing; }
 
@@ -352,6 +358,7 @@ void show() {
     display.wholeWindow = false;
     display.drawn = {};
     display.lastShown = now();
+    display.answering = -1.0;
     if (area.empty()) return;
     if (!surface) {
         presentWithRenderer(display.rendered, picture, area);
@@ -377,13 +384,16 @@ void show() {
     SDL_UpdateWindowSurfaceRects(display.window, &rect, 1);
 }
 
-// Shows what was drawn, at most once per display refresh, never in the middle of a batch.
+// Through SDL's renderer a present draws the whole window (on the processor, where there is no
+// GPU): it comes at most once per refresh. The window's own surface sends only what changed, at once.
+bool presentThrottled() { return display.rendered.renderer && now() - display.lastShown < display.refreshSeconds; }
+
+// Shows what was drawn, never in the middle of a batch: the window's own surface at once, the
+// renderer at most once per refresh, unless forced (before a long pause, and in the browser as the
+// page waits for its next frame).
 void showIfDue(bool force) {
     if (!pending() || display.locked) return;
-#ifdef __EMSCRIPTEN__
-    if (!force) return;  // the page shows its picture once per frame, as it waits for the next
-#endif
-    if (force || now() - display.lastShown >= display.refreshSeconds) show();
+    if (force || !presentThrottled()) show();
 }
 
 void toggleFullscreen() {
@@ -398,38 +408,77 @@ void toggleFullscreen() {
 #endif
 }
 
-void pumpEvents() {
+// The window's own events act when they are read: a resize must detach the picture before the
+// next present, whenever that comes.
+bool windowEvent(const SDL_Event& event) {
+    if (event.type != SDL_WINDOWEVENT) return false;
+    // SDL has let go of the surface on a resize; its memory lasts until the next is made.
+    if (event.window.event == SDL_WINDOWEVENT_RESIZED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        detachScreen();
+    if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        display.wholeWindow = true;
+    return true;
+}
+
+// An input event into the keyboard, the pads and the page's controls.
+void actOn(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT: keyboardClose(); break;
+    case SDL_KEYDOWN: {
+        const SDL_Keysym& key = event.key.keysym;
+        if (key.sym == SDLK_RETURN && (key.mod & KMOD_ALT)) {
+            if (!event.key.repeat) toggleFullscreen();
+            break;  // Alt+Enter belongs to the window, not to the game
+        }
+        keyboardPress(SDL_TO_SET1[key.scancode], producesText(key), event.key.repeat != 0);
+        break;
+    }
+    case SDL_KEYUP: keyboardRelease(SDL_TO_SET1[event.key.keysym.scancode]); break;
+    case SDL_TEXTINPUT: keyboardText(utf8ToWindows1252(event.text.text)); break;
+    case SDL_CONTROLLERDEVICEADDED: padAdded(event.cdevice.which); break;
+    case SDL_CONTROLLERDEVICEREMOVED: padRemoved(event.cdevice.which); break;
+    case SDL_CONTROLLERBUTTONDOWN: padButton(event.cbutton, true); break;
+    case SDL_CONTROLLERBUTTONUP: padButton(event.cbutton, false); break;
+    case SDL_CONTROLLERAXISMOTION: padStick(event.caxis); break;
+    default:
+        if (pageEventType != 0 && event.type == pageEventType) pageEvent(event.user);
+        break;
+    }
+}
+
+// Input read from SDL at a real time, acting once the game's clock has reached that time: the
+// passes before it see the keys as they were, so a key acts at its own game time.
+struct Arrived {
+    double at;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        switch (event.type) {
-        case SDL_QUIT: keyboardClose(); break;
-        case SDL_KEYDOWN: {
-            const SDL_Keysym& key = event.key.keysym;
-            if (key.sym == SDLK_RETURN && (key.mod & KMOD_ALT)) {
-                if (!event.key.repeat) toggleFullscreen();
-                break;  // Alt+Enter belongs to the window, not to the game
-            }
-            keyboardPress(SDL_TO_SET1[key.scancode], producesText(key), event.key.repeat != 0);
-            break;
-        }
-        case SDL_KEYUP: keyboardRelease(SDL_TO_SET1[event.key.keysym.scancode]); break;
-        case SDL_TEXTINPUT: keyboardText(utf8ToWindows1252(event.text.text)); break;
-        case SDL_CONTROLLERDEVICEADDED: padAdded(event.cdevice.which); break;
-        case SDL_CONTROLLERDEVICEREMOVED: padRemoved(event.cdevice.which); break;
-        case SDL_CONTROLLERBUTTONDOWN: padButton(event.cbutton, true); break;
-        case SDL_CONTROLLERBUTTONUP: padButton(event.cbutton, false); break;
-        case SDL_CONTROLLERAXISMOTION: padStick(event.caxis); break;
-        case SDL_WINDOWEVENT:
-            // SDL has let go of the surface on a resize; its memory lasts until the next is made.
-            if (event.window.event == SDL_WINDOWEVENT_RESIZED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                detachScreen();
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                display.wholeWindow = true;
-            break;
-        default:
-            if (pageEventType != 0 && event.type == pageEventType) pageEvent(event.user);
-            break;
-        }
+};
+std::deque<Arrived> arrived;
+
+void take(const SDL_Event& event, double at) {
+#ifdef __EMSCRIPTEN__
+    (void)at;  // the page's passes take what arrived at the first pass of a frame
+    if (!windowEvent(event)) actOn(event);
+#else
+    if (!windowEvent(event)) arrived.push_back({at, event});
+#endif
+}
+
+// Reads what has arrived. The pads are read here, as SDL's own reading of them would turn every
+// wait into polling every millisecond (initGraphics); their events follow.
+void readArrived(double at) {
+#ifndef __EMSCRIPTEN__
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_GameControllerUpdate();
+#endif
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) take(event, at);
+}
+
+void pumpEvents() {
+    readArrived(now());
+    while (!arrived.empty() && arrived.front().at <= pacedClock().clock) {
+        display.answering = arrived.front().at;
+        actOn(arrived.front().event);
+        arrived.pop_front();
     }
 }
 
@@ -522,6 +571,11 @@ void initGraphics() {
     // The game's own pauses hand the page back to the browser; SDL need not yield again when it
     // presents, which would also mean unwinding through its drivers' function pointers.
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
+#ifndef __EMSCRIPTEN__
+    // With a joystick open SDL would poll its wait every millisecond to read it; the pads are read
+    // with the other input instead (readArrived), and every wait comes to an end by the next refresh.
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+#endif
     keyboardReset();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         noteFailure(SDL_GetError(), std::getenv("SDL_VIDEODRIVER"));
@@ -585,8 +639,7 @@ void closeScreen() {
 void lockScreen() { display.locked = true; }
 void unlockScreen() {
     display.locked = false;
-    display.batchShowing = true;
-    showIfDue(false);
+    display.batchShowing = true;  // shown once the passes have caught up with real time
 }
 
 void screenDrawn(const PixelRect& area) { display.drawn = unite(display.drawn, area); }
@@ -637,25 +690,45 @@ void sleepFor(int milliseconds) {
 
 double timerSeconds() { return pacedClock().clock; }
 #else
+namespace {
+// Blocks until the real time `deadline` or the first event, whichever comes first; what arrived
+// is read, stamped with the time of the wake. Returns that time.
+double waitForInput(double deadline) {
+    const double left = deadline - now();
+    const int milliseconds = left > 0 ? static_cast<int>(std::ceil(left * 1000)) : 0;
+    SDL_Event event;
+    const bool woken = SDL_WaitEventTimeout(&event, milliseconds) == 1;
+    const double woke = now();
+    if (woken) take(event, woke);
+    readArrived(woke);
+    return woke;
+}
+}  // namespace
+
 void sleepFor(int milliseconds) {
+    const bool longPause = milliseconds >= LONG_PAUSE_MS;
     // A longer pause shows the picture first, so that it is seen for the whole pause.
-    showIfDue(milliseconds >= LONG_PAUSE_MS);
-    const double until = now() + milliseconds / 1000.0;
-    for (;;) {
-        const double left = until - now();
-        if (left <= 0) break;
-        delayFor(static_cast<Uint32>(std::max(1.0, left * 1000.0)));
-        // A long pause keeps the window answering; the keys that arrive wait in the queue.
-        if (milliseconds >= LONG_PAUSE_MS) {
-            pumpEvents();
+    if (longPause) showIfDue(true);
+    FramePacing& clock = pacedClock();
+    if (pauseNeedsFrame(clock, milliseconds, now())) {
+        // Caught up with real time (or busy for too long): the picture if it changed, then a wait
+        // for the next refresh or input; during a long pause, or while an input that arrived waits
+        // for the clock, until the clock. The keys of a long pause wait in the queue until its end.
+        double woke = 0;
+        do {
             showIfDue(false);
-        }
+            const bool answering = display.answering >= 0 && now() < display.answering + display.refreshSeconds;
+            double deadline =
+                wakeDeadline(clock, longPause || answering || !arrived.empty(), now(), display.refreshSeconds);
+            if (pending() && presentThrottled())
+                deadline = std::min(deadline, display.lastShown + display.refreshSeconds);
+            woke = waitForInput(deadline);
+        } while (!frameResumes(clock, woke));
     }
-    showIfDue(false);
     keyboardPaused(milliseconds);
 }
 
-double timerSeconds() { return now(); }
+double timerSeconds() { return pacedClock().clock; }
 #endif
 
 std::string displayFailure() { return failure; }
