@@ -473,8 +473,24 @@ void readArrived(double at) {
     while (SDL_PollEvent(&event)) take(event, at);
 }
 
+// Between two waits the passes run back to back for a moment only: what arrives meanwhile is read
+// at the next wait, which then returns at once, rather than by a look at the window per pass. The
+// pads are read per pass as before, since a virtual pad keeps only its state: a release and a new
+// press between two reads would be lost.
 void pumpEvents() {
+#ifdef __EMSCRIPTEN__
     readArrived(now());
+#else
+    if (!pads.empty()) {
+        SDL_GameControllerUpdate();
+        std::array<SDL_Event, 16> events;
+        const double at = now();
+        int count = 0;
+        while ((count = SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_GETEVENT,
+                                       SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERDEVICEREMAPPED)) > 0)
+            for (int i = 0; i < count; ++i) take(events[static_cast<std::size_t>(i)], at);
+    }
+#endif
     while (!arrived.empty() && arrived.front().at <= pacedClock().clock) {
         display.answering = arrived.front().at;
         actOn(arrived.front().event);
@@ -565,6 +581,11 @@ void initGraphics() {
     // Without a session bus (a bare X server, a console login) SDL's D-Bus client would start one
     // with dbus-launch, which outlives the game; there is nobody to talk to, so it asks nobody.
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    // Where SDL's renderer shows the picture (Wayland) without a GPU, its GL is drawn by the
+    // processor, by default on a thread per core, which one texture copy per present does not
+    // need: their wake-ups cost more than they save. Only Mesa's software rasterizer reads this,
+    // as it starts; a player's own setting stays.
+    setenv("LP_NUM_THREADS", "0", 0);
 #endif
     // In the browser the keys go to the game while its canvas has the focus (the page gives it).
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
@@ -699,7 +720,12 @@ double waitForInput(double deadline) {
     SDL_Event event;
     const bool woken = SDL_WaitEventTimeout(&event, milliseconds) == 1;
     const double woke = now();
-    if (woken) take(event, woke);
+    if (!woken) {
+        // The window was quiet: only the pads are left to read; what they report ends the next wait.
+        if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_GameControllerUpdate();
+        return woke;
+    }
+    take(event, woke);
     readArrived(woke);
     return woke;
 }
