@@ -68,8 +68,34 @@ TEST_F(Flows, EscapeEndsTheVisitOnTheTitleScreen) {
     const Seen seen = stepWhole(flow, liveBefore);
     EXPECT_EQ(seen.scenes, (std::vector<Scene>{Scene::Title, Scene::None}));
     EXPECT_EQ(flow.choice, MenuChoice::Quit);
-    EXPECT_EQ(runVisit(), MenuChoice::Quit) << "Escape held into the next visit quits at its first pass";
+    Flow next;
+    stepWhole(next, liveBefore);
+    EXPECT_EQ(next.choice, MenuChoice::Quit) << "Escape held into the next visit quits at its first pass";
     headlessReleaseKey(timerSeconds(), KEY_ESCAPE);
+}
+
+// The program as the platform's loop runs it: visit after visit until Escape on the title screen.
+TEST_F(Flows, TheProgramRunsVisitsUntilThePlayerQuitsAndThenClosesTheSoundLayer) {
+    writeSoundFiles();
+    headlessPressKey(0.5, KEY_SPACE);
+    headlessReleaseKey(0.55, KEY_SPACE);
+    headlessPressKey(0.5, KEY_DOWN);  // a short game without a place in the defaults
+    headlessReleaseKey(40, KEY_DOWN);
+    headlessPressKey(60, KEY_ESCAPE);
+    std::vector<Scene> scenes;
+    headlessOnPause([&](int) {
+        if (scenes.empty() || scenes.back() != runningScene()) scenes.push_back(runningScene());
+    });
+    runPasses(stepProgram);
+    EXPECT_EQ(scenes, (std::vector<Scene>{Scene::Title, Scene::Game, Scene::NameEntry, Scene::Title}));
+    EXPECT_NEAR(timerSeconds(), 60, 0.002) << "the title screen's first pass after Escape ends the program";
+    EXPECT_EQ(FSOUND_Stream_Open("main.snd", STREAM_MODE, 0, 0), nullptr) << "the sound layer is closed";
+
+    scenes.clear();
+    runPasses(stepProgram);
+    EXPECT_EQ(scenes, (std::vector<Scene>{Scene::Title})) << "a new run begins with a new visit";
+    headlessReleaseKey(timerSeconds(), KEY_ESCAPE);
+    headlessOnPause(nullptr);
 }
 
 }  // namespace

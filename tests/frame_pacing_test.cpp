@@ -17,6 +17,14 @@ namespace {
 constexpr double FRAME = 1.0 / 60;
 constexpr double PASS_MS = 0.001;
 
+// Runs `pass` in the platform's loop, which waits for the frames between passes, as the page does.
+template <class Pass>
+void runPassesOf(Pass pass) {
+    static Pass* running = nullptr;
+    running = &pass;
+    runPasses([] { return (*running)(); });
+}
+
 TEST(FramePacingRule, APauseHandsThePageBackOnlyWhenTheClockIsAheadOrThePassesKeptItTooLong) {
     struct Case {
         const char* what;
@@ -88,7 +96,11 @@ struct PacedGame : PlayFixture {
         PlayFixture::TearDown();
     }
     void playUntilReal(double seconds) {
-        while (headlessRealSeconds() < seconds) playPass(game);
+        runPassesOf([&] {
+            if (headlessRealSeconds() >= seconds) return false;
+            playPass(game);
+            return true;
+        });
     }
     // The game's milliseconds of pauses run in each frame the game went on at, from `from` on.
     std::vector<int> pausedPerFrame(double from) const {
@@ -144,7 +156,10 @@ TEST_F(PacedGame, ALateFrameCatchesUpATenthOfASecondOfPassesAndSkipsTheRest) {
 
 TEST_F(PacedGame, AHiddenTabRunsNoPassesAndGoesOnWhereItWasWithOneStepOfGravity) {
     playUntilReal(1.0);
-    playPass(game);
+    runPassesOf([&] {
+        playPass(game);
+        return false;
+    });
     const PiecePosition before = game.position;
     const GameState stateBefore = game.state;
     const double hidden = headlessRealSeconds() + FRAME / 2, shownAgain = hidden + 10.0;
@@ -163,7 +178,10 @@ TEST_F(PacedGame, ALongPauseLastsItsLengthInFramesWithThePictureShownFirst) {
     unlockScreen();
     const double real = headlessRealSeconds();
     const int frames = headlessFramesWaited(), shown = headlessFramesShown();
-    sleepFor(100);
+    runPassesOf([] {
+        sleepFor(100);
+        return false;
+    });
     EXPECT_GE(headlessRealSeconds() - real, 0.1 - FRAME);
     EXPECT_LE(headlessRealSeconds() - real, 0.1 + FRAME);
     EXPECT_GE(headlessFramesWaited() - frames, 6);
@@ -186,10 +204,12 @@ TEST(PacedKeys, KeysArrivingBetweenFramesAreSeenFromTheFirstPassOfTheNextFrame) 
         bool up, left;
     };
     std::vector<Seen> passes;
-    while (headlessRealSeconds() < 10 * FRAME) {
+    runPassesOf([&] {
+        if (headlessRealSeconds() >= 10 * FRAME) return false;
         passes.push_back({headlessRealSeconds(), isKeyDown(KEY_UP), isKeyDown(KEY_LEFT)});
         sleepFor(1);
-    }
+        return true;
+    });
     int upPasses = 0;
     for (std::size_t i = 0; i < passes.size(); ++i) {
         const Seen& s = passes[i];
@@ -209,15 +229,17 @@ TEST(PacedPasses, PassesSlowerThanTheirPausesStillLetThePageShowItsFrames) {
     headlessPaceByFrames(FRAME, 0.002);
     double lastWait = 0;
     int frames = 0;
-    while (headlessRealSeconds() < 2.0) {
-        sleepFor(1);
+    runPassesOf([&] {  // each pass looks at the frame its predecessor waited for
         if (headlessFramesWaited() != frames) {
             EXPECT_LE(headlessRealSeconds() - lastWait, BUSY_SECONDS + 0.002 + FRAME) << headlessRealSeconds();
             frames = headlessFramesWaited();
             lastWait = headlessRealSeconds();
         }
         EXPECT_GE(timerSeconds(), headlessRealSeconds() - CATCH_UP_SECONDS - BUSY_SECONDS - 0.002);
-    }
+        if (headlessRealSeconds() >= 2.0) return false;
+        sleepFor(1);
+        return true;
+    });
     EXPECT_GE(frames, 30);
 }
 

@@ -36,6 +36,11 @@ struct TitleScreen : PlayFixture {
         headlessReleaseKey(at + 0.01, KEY_SPACE);
         headlessPressKey(at, KEY_DOWN);
     }
+    // One whole visit, stepped as the program steps it.
+    static void stepVisit() {
+        Flow flow;
+        while (flow.scene != Scene::None) stepFlow(flow);
+    }
 };
 
 // The credits' scroll steps as the panel shows them: each moves its picture up by one row.
@@ -131,7 +136,7 @@ TEST_F(TitleScreen, SpaceHeldAtTheStartPlaysAtTheFirstPass) {
         if (gameSeen < 0 && runningScene() == Scene::Game) gameSeen = timerSeconds();
     });
     playAQuickGameAt(0);
-    runVisit();
+    stepVisit();
     // The first pass builds the credits (27 lines, 1 ms each) and then sees Space.
     EXPECT_DOUBLE_EQ(gameSeen, 0.027);
 }
@@ -155,7 +160,7 @@ TEST_F(TitleScreen, MusicKeyTogglesEveryPointThreeSecondsAndRestartsFromTheStart
     headlessPressKey(0.1, KEY_M);
     headlessReleaseKey(1.2, KEY_M);
     playAQuickGameAt(1.5);
-    runVisit();
+    stepVisit();
     // Started on the first pass, then off, on, off, on... while M is held.
     ASSERT_GE(changes.size(), 5u);
     EXPECT_TRUE(changes[0].second);
@@ -178,7 +183,7 @@ TEST_F(TitleScreen, PanelSwitchesToHighscoresAfterThirtySecondsAndBack) {
             highscoresSeen = timerSeconds() < 30.1;
     });
     playAQuickGameAt(75);
-    runVisit();
+    stepVisit();
     EXPECT_TRUE(highscoresSeen);
     EXPECT_TRUE(std::filesystem::exists("stapelo.hsc"));  // read anew, so the defaults were written
     auto stepsBy = [&](double t) {
@@ -200,7 +205,7 @@ TEST_F(TitleScreen, AfterAGameTheTitleComesBackWithMusicAndCredits) {
     playAQuickGameAt(0.5);
     headlessPressKey(0.2, KEY_M);  // music off before the game
     headlessReleaseKey(0.21, KEY_M);
-    runVisit();
+    stepVisit();
     headlessReleaseKey(timerSeconds(), KEY_DOWN);
     const double back = timerSeconds();
     bool musicOn = false;
@@ -213,7 +218,7 @@ TEST_F(TitleScreen, AfterAGameTheTitleComesBackWithMusicAndCredits) {
         }
     });
     playAQuickGameAt(back + 1);
-    runVisit();
+    stepVisit();
     EXPECT_TRUE(musicOn);
     EXPECT_GT(watch.steps, 0) << "the credits scroll";
 }

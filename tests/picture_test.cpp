@@ -140,7 +140,8 @@ TEST_F(Frames, AWindowSentOnlyTheChangedPartsShowsTheScreen) {
             tap(timerSeconds() + 0.6, KEY_ENTER);
         }
     });
-    runVisit();
+    Flow flow;
+    while (flow.scene != Scene::None) stepFlow(flow);
     EXPECT_TRUE(entry);
     EXPECT_GT(pauses, 30000);
     EXPECT_EQ(differing, 0);

@@ -4,6 +4,7 @@
 
 #include "app/flow.h"
 #include "app/startup.h"
+#include "platform/graphics.h"
 
 int main() {
     startUp();
@@ -14,6 +15,6 @@ int main() {
     desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
     desc.name = "Testpad";
     if (SDL_JoystickAttachVirtualEx(&desc) < 0) return 1;
-    runProgram();
+    runPasses(stepProgram);
     return 0;
 }

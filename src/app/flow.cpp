@@ -74,13 +74,12 @@ void stepFlow(Flow& flow) {
 
 Scene runningScene() { return shownScene; }
 
-MenuChoice runVisit() {
-    Flow flow;
-    while (flow.scene != Scene::None) stepFlow(flow);
-    return flow.choice;
-}
-
-void runProgram() {
-    while (runVisit() == MenuChoice::Play) {}
-    FSOUND_Close();
+bool stepProgram() {
+    static Flow visit;
+    stepFlow(visit);
+    if (visit.scene != Scene::None) return true;
+    const bool again = visit.choice == MenuChoice::Play;
+    visit = Flow{};
+    if (!again) FSOUND_Close();
+    return again;
 }

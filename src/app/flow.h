@@ -19,13 +19,13 @@ struct Flow {
 };
 
 // One step of the visit: the current screen's start, one of its passes, or, once it is done, its
-// end, which hands over to the next screen. Called by runVisit, and by the tests and the robot,
-// which look at the screens between two steps.
+// end, which hands over to the next screen. Called by the program's pass, and by the tests and the
+// robot, which look at the screens between two steps.
 void stepFlow(Flow& flow);
 // The screen of the visit that is being stepped, also while one of its steps pauses; None
 // between visits.
 Scene runningScene();
-// One whole visit; returns the title screen's choice.
-MenuChoice runVisit();
-// Visits until the player quits on the title screen, then closes the sound layer.
-void runProgram();
+// The program's pass, which the platform runs (runPasses): a step of the current visit, and a new
+// visit once one ends with a game. False once the player quit on the title screen, after the sound
+// layer has closed; the next call starts the program's first visit again.
+bool stepProgram();

@@ -3,10 +3,11 @@
 #include "app/arguments.h"
 #include "app/flow.h"
 #include "app/startup.h"
+#include "platform/graphics.h"
 
 int main(int argc, char** argv) {
     if (const int status = answerArguments(argc, argv); status >= 0) return status;
     startUp();
-    runProgram();
+    runPasses(stepProgram);
     return 0;
 }

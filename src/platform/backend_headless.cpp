@@ -63,6 +63,7 @@ struct HeadlessState {
     double passSeconds = 0;
     std::vector<std::pair<double, double>> hidden;  // no frames from first to second
     int framesWaited = 0;
+    bool frameDue = false;  // a pause of this pass handed the page back: it waits at the pass's end
     // Paced by input: the time of an input that acted and whose picture is not yet shown.
     double answering = -1;
 };
@@ -359,7 +360,7 @@ void sleepFor(int milliseconds) {
     if (state.paced) {
         if (state.onPause) state.onPause(milliseconds);
         state.real += state.passSeconds;  // the pass that ends here
-        if (pauseNeedsFrame(state.pacing, milliseconds, state.real)) waitForFrame();
+        if (pauseNeedsFrame(state.pacing, milliseconds, state.real)) state.frameDue = true;
         keyboardPaused(milliseconds);
         return;
     }
@@ -367,6 +368,16 @@ void sleepFor(int milliseconds) {
     if (state.onPause) state.onPause(milliseconds);
     state.now += static_cast<long long>(std::max(milliseconds, 0)) * 1000;
     keyboardPaused(milliseconds);
+}
+
+// Paced by frames, the page is handed back at the end of a pass in which a pause asked for it.
+void runPasses(bool (*pass)()) {
+    for (;;) {
+        const bool goOn = pass();
+        if (state.frameDue) waitForFrame();
+        state.frameDue = false;
+        if (!goOn) return;
+    }
 }
 
 double timerSeconds() { return state.paced ? state.pacing.clock : static_cast<double>(state.now) / 1e6; }

@@ -757,5 +757,11 @@ void sleepFor(int milliseconds) {
 double timerSeconds() { return pacedClock().clock; }
 #endif
 
+// The passes wait in their own pauses, once ahead of real time, for the next refresh or input; the
+// loop only runs them one after the other.
+void runPasses(bool (*pass)()) {
+    while (pass()) {}
+}
+
 std::string displayFailure() { return failure; }
 std::string programFolder() { return executableFolder(); }

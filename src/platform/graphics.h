@@ -111,6 +111,11 @@ PickerStep readPickerStep();
 void sleepFor(int milliseconds);
 double timerSeconds();
 
+// The program's loop, which the platform owns: runs `pass` again and again, each run paced by the
+// platform, until it returns false. The desktop and the headless backend return then; the page
+// runs the passes from the browser's animation frames and ends the program there, with status 0.
+void runPasses(bool (*pass)());
+
 void seedRandom(double seed);
 double randomUnit();         // uniform in [0, 1), never 1
 int randomBelow(int count);  // 0 to count - 1, each as likely: floor(randomUnit() * count)

@@ -60,7 +60,8 @@ void headlessOnPause(std::function<void(int milliseconds)> observer);
 // frames come every `frameSeconds` of real time, counted from real time 0, and each pass (from one
 // pause to the next) takes `passSeconds`. Real time and the game's clock start at timerSeconds();
 // the game's clock then moves only by pauses and skips, and the scripted keys arrive by real time.
-// The picture is shown whenever the page waits for a frame.
+// The page waits for a frame, and shows its picture, at the end of a pass of runPasses in which a
+// pause asked for one.
 void headlessPaceByFrames(double frameSeconds, double passSeconds = 0);
 // The desktop's pacing (platform/frame_pacing.h) on a scripted real clock, from now on: as
 // headlessPaceByFrames, but the process waits until the next refresh or the next scripted input,
