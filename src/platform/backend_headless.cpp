@@ -143,6 +143,17 @@ void waitForFrame() {
     }
 }
 
+// How far the passes may run ahead of real time, paced by input: a little while an input has
+// arrived that waits to act, or one acted whose picture is not yet shown.
+double answerLead() {
+    const long long real = toMicros(state.real);
+    const bool arrived = (!state.events.empty() && state.events.front().at <= real) ||
+                         std::any_of(state.heldKeys.begin(), state.heldKeys.end(),
+                                     [&](const HeldKey& k) { return k.nextRepeat <= real; });
+    const bool answering = state.answering >= 0 && state.real < state.answering + state.frameInterval;
+    return arrived || answering ? ANSWER_LEAD_SECONDS : 0;
+}
+
 // Hands the process back as the desktop does once its passes are ahead of real time: the picture
 // is shown if it changed (before a long pause it was shown already), then it waits until the
 // deadline or the next input, whichever comes first, until a wake lets the game go on.
@@ -150,29 +161,22 @@ void waitForInput(bool longPause) {
     for (;;) {
         if (!longPause) show();
         const long long real = toMicros(state.real);
-        bool arrived = false;  // an input has arrived that waits for the clock
-        long long next = LLONG_MAX;
-        for (const KeyEvent& e : state.events) {
+        long long next = LLONG_MAX;  // the next input to arrive
+        for (const KeyEvent& e : state.events)
             if (e.at > real) {
-                next = std::min(next, e.at);
+                next = e.at;
                 break;
             }
-            arrived = true;
-        }
-        for (const HeldKey& k : state.heldKeys) {
-            if (k.nextRepeat <= real)
-                arrived = true;
-            else
-                next = std::min(next, k.nextRepeat);
-        }
-        const bool answering = state.answering >= 0 && state.real < state.answering + state.frameInterval;
-        double wake = wakeDeadline(state.pacing, longPause || arrived || answering, state.real, state.frameInterval);
+        for (const HeldKey& k : state.heldKeys)
+            if (k.nextRepeat > real) next = std::min(next, k.nextRepeat);
+        const double lead = answerLead();
+        double wake = wakeDeadline(state.pacing, longPause || lead > 0, state.real, state.frameInterval);
         if (next != LLONG_MAX) wake = std::min(wake, static_cast<double>(next) / 1e6);
         for (const auto& [from, to] : state.hidden)
             if (wake >= from && wake < to) wake = to;  // a suspended machine wakes late
         state.real = std::max(state.real, wake);
         ++state.framesWaited;
-        if (frameResumes(state.pacing, state.real)) return;
+        if (frameResumes(state.pacing, state.real + lead)) return;
     }
 }
 
@@ -353,7 +357,7 @@ void sleepFor(int milliseconds) {
         if (longPause) show();
         if (state.onPause) state.onPause(milliseconds);
         state.real += state.passSeconds;
-        if (pauseNeedsFrame(state.pacing, milliseconds, state.real)) waitForInput(longPause);
+        if (pauseNeedsFrame(state.pacing, milliseconds, state.real + answerLead())) waitForInput(longPause);
         keyboardPaused(milliseconds);
         return;
     }

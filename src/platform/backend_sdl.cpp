@@ -712,6 +712,13 @@ void sleepFor(int milliseconds) {
 double timerSeconds() { return pacedClock().clock; }
 #else
 namespace {
+// How far the passes may run ahead of real time now: a little while an input waits to act or its
+// picture to be shown.
+double answerLead() {
+    const bool answering = display.answering >= 0 && now() < display.answering + display.refreshSeconds;
+    return answering || !arrived.empty() ? ANSWER_LEAD_SECONDS : 0;
+}
+
 // Blocks until the real time `deadline` or the first event, whichever comes first; what arrived
 // is read, stamped with the time of the wake. Returns that time.
 double waitForInput(double deadline) {
@@ -736,20 +743,18 @@ void sleepFor(int milliseconds) {
     // A longer pause shows the picture first, so that it is seen for the whole pause.
     if (longPause) showIfDue(true);
     FramePacing& clock = pacedClock();
-    if (pauseNeedsFrame(clock, milliseconds, now())) {
+    if (pauseNeedsFrame(clock, milliseconds, now() + answerLead())) {
         // Caught up with real time (or busy for too long): the picture if it changed, then a wait
         // for the next refresh or input; during a long pause, or while an input that arrived waits
         // for the clock, until the clock. The keys of a long pause wait in the queue until its end.
         double woke = 0;
         do {
             showIfDue(false);
-            const bool answering = display.answering >= 0 && now() < display.answering + display.refreshSeconds;
-            double deadline =
-                wakeDeadline(clock, longPause || answering || !arrived.empty(), now(), display.refreshSeconds);
+            double deadline = wakeDeadline(clock, longPause || answerLead() > 0, now(), display.refreshSeconds);
             if (pending() && presentThrottled())
                 deadline = std::min(deadline, display.lastShown + display.refreshSeconds);
             woke = waitForInput(deadline);
-        } while (!frameResumes(clock, woke));
+        } while (!frameResumes(clock, woke + answerLead()));
     }
     keyboardPaused(milliseconds);
 }

@@ -9,7 +9,9 @@
 // An input acts once the game's clock has reached the real time it arrived at, so a key acts at
 // its own game time and the passes before it see the keys as they were.
 // Until its picture is shown (or a refresh has gone by) the passes after an input keep pace with
-// real time, so that the picture it changes is shown at once, not at the next refresh.
+// real time, so that the picture it changes is shown at once, not at the next refresh; they may
+// run ANSWER_LEAD_SECONDS ahead of it meanwhile, so that neither the input nor its picture waits
+// for a pass's millisecond of real time.
 #pragma once
 
 // A frame that comes late (a busy or throttled page) catches up this much of the game's time in
@@ -18,6 +20,9 @@ inline constexpr double CATCH_UP_SECONDS = 0.1;
 // However far behind the passes are, they keep the page no longer than this before a frame: a
 // device too slow for them still gets a picture and the browser's events.
 inline constexpr double BUSY_SECONDS = 0.05;
+// How far ahead of real time the passes may run while an input waits to act or its picture to be
+// shown (the desktop's pacing).
+inline constexpr double ANSWER_LEAD_SECONDS = 0.002;
 
 struct FramePacing {
     double clock = 0;    // seconds: the game's time, what timerSeconds reads
