@@ -454,12 +454,33 @@ struct Arrived {
 };
 std::deque<Arrived> arrived;
 
+// Whether actOn does anything with the event: the rest (the pointer, the clipboard, devices of
+// other kinds) is dropped as it is read.
+bool inputEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION: return true;
+    default: return pageEventType != 0 && event.type == pageEventType;
+    }
+}
+
 void take(const SDL_Event& event, double at) {
+    if (!inputEvent(event)) {
+        windowEvent(event);
+        return;
+    }
 #ifdef __EMSCRIPTEN__
     (void)at;  // the page's passes take what arrived at the first pass of a frame
-    if (!windowEvent(event)) actOn(event);
+    actOn(event);
 #else
-    if (!windowEvent(event)) arrived.push_back({at, event});
+    arrived.push_back({at, event});
 #endif
 }
 
