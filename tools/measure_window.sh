@@ -101,7 +101,7 @@ if measured stapelo; then
 fi
 
 # sched PID: CPU nanoseconds and times scheduled in so far, summed over the process's threads.
-sched() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ns += $1; n += $3} END {printf "%d %d", ns, n}'; }
+sched() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ns += $1; n += $3} END {printf "%.0f %.0f", ns, n}'; }
 # cpu_window SECONDS PROGRAM_PID X_PID: CPU of both over the time, % of one core, and the
 # program's wake-ups per second, as "program x wakes". Nothing else of this script runs meanwhile.
 cpu_window() {
