@@ -1,12 +1,15 @@
-// The browser's pacing of passes by the display's frames: the rule on its own, then the game and
-// the keys on the headless backend with a scripted real clock and frames at 60 Hz.
+// The pacing of passes by the display's frames, the browser's and the desktop's (which also wakes
+// for input): the rules on their own, then the game and the keys on the headless backend with a
+// scripted real clock and frames at 60 Hz.
 #include "platform/frame_pacing.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "game/game_loop.h"
+#include "game/line_clear.h"
 #include "game_support.h"
 
 namespace {
@@ -238,6 +241,186 @@ TEST(PacedPasses, PassesSlowerThanTheirPausesStillLetThePageShowItsFrames) {
         return true;
     });
     EXPECT_GE(frames, 30);
+}
+
+// The desktop: the same clock, a wait that ends at the next refresh or at an input.
+
+TEST(DesktopPacingRule, TheWaitEndsAtTheFirstRefreshAtOrAfterTheClockOrAtTheClockItself) {
+    struct Case {
+        const char* what;
+        double clock, real;
+        bool untilClock;
+        double deadline;
+    };
+    const Case cases[] = {
+        {"ahead: the next refresh", 10 * FRAME + 0.001, 10 * FRAME + 0.0005, false, 11 * FRAME},
+        {"the clock on a refresh: that refresh", 12 * FRAME, 12 * FRAME - 0.0005, false, 12 * FRAME},
+        {"a long pause: its end", 10 * FRAME + 0.1, 10 * FRAME, true, 10 * FRAME + 0.1},
+        {"an input waits for the clock", 10 * FRAME + 0.001, 10 * FRAME + 0.0005, true, 10 * FRAME + 0.001},
+        {"behind real time: no wait", 10 * FRAME, 10 * FRAME + 0.002, false, 10 * FRAME + 0.002},
+        {"level with real time: no wait", 10 * FRAME, 10 * FRAME, true, 10 * FRAME},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(wakeDeadline(FramePacing{c.clock, 0}, c.untilClock, c.real, FRAME), c.deadline, 1e-12) << c.what;
+}
+
+// A game paced as the desktop paces it; every pause is noted with the game's and the real time at
+// which it began, the piece's column and the pictures shown by then.
+struct InputPacedGame : PlayFixture {
+    Game game;
+    struct Pause {
+        double clock, real;
+        int x, shown;
+    };
+    std::vector<Pause> pauses;
+
+    void SetUp() override {
+        PlayFixture::SetUp();
+        seedRandom(3);
+        headlessPaceByInput(FRAME);
+        headlessOnPause([this](int) {
+            pauses.push_back({timerSeconds(), headlessRealSeconds(), game.position.x, headlessFramesShown()});
+        });
+        startGame(game);
+    }
+    void TearDown() override {
+        endGame(game);
+        PlayFixture::TearDown();
+    }
+    void playUntilReal(double seconds) {
+        while (headlessRealSeconds() < seconds) playPass(game);
+    }
+    // The first pause from `from` on at which the piece stands elsewhere than before it.
+    std::size_t firstMove(double from) const {
+        std::size_t i = 0;
+        while (i < pauses.size() && pauses[i].clock < from) ++i;
+        const int x = pauses[i].x;
+        while (i < pauses.size() && pauses[i].x == x) ++i;
+        return i;
+    }
+};
+
+TEST_F(InputPacedGame, AKeyBetweenTwoRefreshesActsAtItsOwnTimeAndItsPictureIsShownAtOnce) {
+    const double key = 61.3 * FRAME;  // 5 ms after a refresh, 11.7 ms before the next
+    headlessTypeKey(key, KEY_LEFT, "", 0.2);
+    playUntilReal(1.5);
+    const std::size_t moved = firstMove(1.0);
+    ASSERT_LT(moved, pauses.size());
+    // The wait after the pass that draws the move shows it, at the real time of its pause.
+    std::size_t shown = moved + 1;
+    while (shown < pauses.size() && pauses[shown].shown == pauses[moved].shown) ++shown;
+    ASSERT_LT(shown, pauses.size());
+    EXPECT_LE(pauses[shown - 1].real, key + 3 * PASS_MS) << "shown at once, not at the refresh " << 62 * FRAME;
+
+    // The same game with 1 ms passes and nothing else: the key acts at the same game time.
+    const double pacedMove = pauses[moved].clock;
+    endGame(game);
+    headlessReset();
+    setupDisplay();
+    seedRandom(3);
+    pauses.clear();
+    headlessOnPause([this](int) { pauses.push_back({timerSeconds(), 0, game.position.x, 0}); });
+    startGame(game);
+    headlessTypeKey(key, KEY_LEFT, "", 0.2);
+    while (timerSeconds() < 1.5) playPass(game);
+    EXPECT_NEAR(pacedMove, pauses[firstMove(1.0)].clock, 1e-9);
+    EXPECT_GE(pacedMove, key);
+}
+
+TEST_F(InputPacedGame, ATapShorterThanARefreshMovesThePieceOnce) {
+    const double taps[] = {0.004, 0.0003, 0};  // longer than a pass, shorter, none at all
+    double at = 1.0 + 0.3 * FRAME;
+    for (const double held : taps) {
+        playUntilReal(at - 0.1);
+        const int x = game.position.x;
+        headlessTypeKey(at, KEY_LEFT, "", held);
+        playUntilReal(at + 0.3);
+        EXPECT_EQ(game.position.x, x - 1) << "held " << held;
+        at += 0.5;
+    }
+}
+
+// Only while answering a key may they run a little ahead, ANSWER_LEAD_SECONDS.
+TEST_F(InputPacedGame, PassesRunUpToRealTimeAndNeverBeyondWithOneWaitPerRefreshWithoutKeys) {
+    headlessTypeKey(0.7003, KEY_LEFT, "", 0.3);
+    headlessTypeKey(1.2111, KEY_UP, "", 0.02);
+    playUntilReal(1.5);
+    const int waitsBefore = headlessFramesWaited();
+    playUntilReal(3.0);
+    for (const Pause& p : pauses) {
+        EXPECT_LE(p.clock, p.real + ANSWER_LEAD_SECONDS) << p.real;
+        EXPECT_GE(p.clock, p.real - FRAME - 1e-9) << p.real;
+    }
+    EXPECT_NEAR(headlessFramesWaited() - waitsBefore, 1.5 / FRAME, 1);
+    // Gravity in game time as with 1 ms passes: about 0.9 s a step at level 1.
+    const double y = game.position.y;
+    playUntilReal(9.0);
+    EXPECT_NEAR(game.position.y - y, 6.0 / 0.902, 1);
+}
+
+TEST_F(InputPacedGame, ALateWakeCatchesUpATenthOfASecondAndSkipsTheRest) {
+    playUntilReal(1.0);
+    headlessHideFrames(headlessRealSeconds() + FRAME / 2, 11.0);  // a machine suspended for ten seconds
+    playUntilReal(11.0 + FRAME / 2);
+    const auto resumed = std::find_if(pauses.begin(), pauses.end(), [](const Pause& p) { return p.real >= 11.0; });
+    ASSERT_NE(resumed, pauses.end());
+    EXPECT_NEAR(resumed->clock, 11.0 - CATCH_UP_SECONDS, PASS_MS);
+}
+
+// A bare loop of 1 ms pauses on the desktop's pacing: what it shows, and when.
+struct InputPaced : ::testing::Test {
+    void SetUp() override {
+        headlessReset();
+        setupDisplay();
+        headlessPaceByInput(FRAME);
+    }
+    void TearDown() override { headlessOnPause(nullptr); }
+    static void passUntilReal(double seconds) {
+        while (headlessRealSeconds() < seconds) sleepFor(1);
+    }
+};
+
+TEST_F(InputPaced, ARefreshWithAnUnchangedPictureShowsNothing) {
+    passUntilReal(0.5);
+    const int shown = headlessFramesShown(), waits = headlessFramesWaited();
+    passUntilReal(1.5);
+    EXPECT_EQ(headlessFramesShown(), shown);
+    EXPECT_NEAR(headlessFramesWaited() - waits, 60, 1);
+    setPixel(Screen(), 10, 10, WHITE);
+    passUntilReal(2.5);
+    EXPECT_EQ(headlessFramesShown(), shown + 1);
+}
+
+TEST_F(InputPaced, EachFlashPictureIsShownAsItsPauseBeginsAndForItsWholePause) {
+    passUntilReal(0.5);
+    // Just woken at a refresh: the game's clock is most of a refresh behind real time.
+    const int waits = headlessFramesWaited();
+    while (headlessFramesWaited() == waits) sleepFor(1);
+    const double lag = headlessRealSeconds() - timerSeconds();
+    ASSERT_GT(lag, FRAME / 2);
+    struct Pause {
+        int ms;
+        double clock, real;
+        int shown;
+    };
+    std::vector<Pause> pauses;
+    headlessOnPause([&](int ms) {
+        pauses.push_back({ms, timerSeconds(), headlessRealSeconds(), headlessFramesShown()});
+    });
+    const int shownBefore = headlessFramesShown();
+    RowFlash flash;
+    startRowFlash(flash, 12);
+    while (!flashShown(flash)) showFlashPicture(flash);
+    headlessOnPause(nullptr);
+    ASSERT_EQ(pauses.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(pauses[i].shown, shownBefore + i + 1) << "the picture of pause " << i << " shown as it begins";
+        EXPECT_NEAR(pauses[i].clock - pauses[0].clock, 0.1 * i, 1e-9) << "game time as ever";
+    }
+    // The first picture is shorter by the lag the flash began with, at most a refresh; the others
+    // last 100 ms of real time each.
+    EXPECT_NEAR(pauses[1].real - pauses[0].real, 0.1 - lag, 1e-9);
+    for (int i = 2; i < 6; ++i) EXPECT_NEAR(pauses[i].real - pauses[i - 1].real, 0.1, 1e-9) << i;
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Measures the real game's window beside two peers from Debian, LTris and Quadrapassel, in one
 # virtual X server, each started afresh and in turn, N runs each: start to window mapped and to the
-# first picture, memory on the first screen, CPU there and in a game at level 1 with no key
-# pressed; for the game also the idle title screen in desktop fullscreen on a 3840x2160 screen.
+# first picture, memory on the first screen, CPU and wake-ups there and in a game at level 1 with
+# no key pressed, and key to picture in that game; for the game also the idle title screen in
+# desktop fullscreen on a 3840x2160 screen, with a (virtual) gamepad plugged in, and under Wayland
+# (weston nested in the X server). CPU is exact, the nanoseconds of all the process's threads from
+# /proc/PID/task/*/schedstat; wake-ups are the times its threads were scheduled in, per second.
 # Prints a Markdown table of medians (min–max) and the game's ratios to each peer.
 #
 # Usage: tools/measure_window.sh [--runs N] [--only stapelo|ltris|quadrapassel[,...]]
 #                                [--env VAR=VALUE]... [--keep DIR] [GAME]
-#   GAME      the game to measure (default build/stapelo); its sound files lie beside it
+#   GAME      the game to measure (default build/stapelo); its sound files lie beside it, and the
+#             game with a virtual pad (build/with_pad), if it is there
 #   --env     set for the game only, e.g. SDL_RENDER_DRIVER=software
 #   --keep    keeps every run's screenshots, logs and probe output in DIR
 # Installs the peers, Xvfb, xdotool, openbox and the probe's X headers when missing, and builds
@@ -41,15 +45,15 @@ measured() { [[ " ${PROGRAMS[*]} " == *" $1 "* ]]; }
 
 # What the measurement needs, installed only when it runs: the peers are no part of the game.
 source "$ROOT/scripts/install-missing.sh"
-needs=(xvfb xdotool x11-utils imagemagick libx11-dev libxext-dev libxdamage-dev)
-measured stapelo && needs+=(openbox)
+needs=(xvfb xdotool x11-utils imagemagick libx11-dev libxext-dev libxdamage-dev libxtst-dev)
+measured stapelo && needs+=(openbox weston)
 measured ltris && needs+=(ltris)
 measured quadrapassel && needs+=(quadrapassel)
 install_missing "${needs[@]}"
 [ -f "$ROOT/build/build.ninja" ] || "$ROOT/scripts/setup.sh"
 cmake -S "$ROOT" -B "$ROOT/build" >/dev/null  # finds the DAMAGE headers if they came just now
 CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-2}" cmake --build "$ROOT/build" \
-  --target window_probe render_screens >/dev/null
+  --target window_probe render_screens with_pad >/dev/null
 PROBE="$ROOT/build/window_probe"
 
 WORK="$(mktemp -d)"
@@ -87,19 +91,34 @@ if measured stapelo; then
   # Xvfb has no window manager, and SDL leaves the fullscreen resize to one.
   DISPLAY="$BIG_DISPLAY" openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
   sleep 1
+  # A Wayland compositor as a window of the first X server, as tests/e2e/wayland.sh starts it.
+  export XDG_RUNTIME_DIR="$WORK/runtime"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  weston --backend=x11-backend.so --use-pixman --no-config --idle-time=0 --socket=stapelo-measure \
+    --width=1000 --height=700 >"$WORK/weston.log" 2>&1 &
+  WESTON_PID=$!
+  sleep 2
 fi
 
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-HZ=$(getconf CLK_TCK)
-# cpu_window SECONDS PROGRAM_PID X_PID: CPU of both over the time, % of one core, as "program x".
-# Nothing else of this script runs meanwhile.
+# sched PID: CPU nanoseconds and times scheduled in so far, summed over the process's threads.
+sched() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ns += $1; n += $3} END {printf "%.0f %.0f", ns, n}'; }
+# cpu_window SECONDS PROGRAM_PID X_PID: CPU of both over the time, % of one core, and the
+# program's wake-ups per second, as "program x wakes". Nothing else of this script runs meanwhile.
 cpu_window() {
-  local p0 x0 p1 x1
-  p0=$(ticks "$2"); x0=$(ticks "$3")
+  local p0 w0 x0 p1 w1 x1 unused
+  read -r p0 w0 <<<"$(sched "$2")"; read -r x0 unused <<<"$(sched "$3")"
   sleep "$1"
-  p1=$(ticks "$2"); x1=$(ticks "$3")
-  awk -v p="$((p1 - p0))" -v x="$((x1 - x0))" -v hz="$HZ" -v s="$1" \
-    'BEGIN {printf "%.1f %.1f", 100 * p / hz / s, 100 * x / hz / s}'
+  read -r p1 w1 <<<"$(sched "$2")"; read -r x1 unused <<<"$(sched "$3")"
+  awk -v p="$((p1 - p0))" -v x="$((x1 - x0))" -v w="$((w1 - w0))" -v s="$1" \
+    'BEGIN {printf "%.2f %.2f %.0f", 100 * p / 1e9 / s, 100 * x / 1e9 / s, w / s}'
+}
+# record_cpu PROGRAM FIGURE "program x wakes": the three figures of a cpu_window.
+record_cpu() {
+  local cpu x wakes
+  read -r cpu x wakes <<<"$3"
+  record "$1" "$2" "$cpu"
+  record "$1" "$2_x" "$x"
+  record "$1" "$2_wakes" "$wakes"
 }
 record() { printf '%s\t%s\t%s\n' "$1" "$2" "$3" >>"$RESULTS"; }
 value() { sed -n "s/^$1=//p" "$2"; }
@@ -176,8 +195,7 @@ run_one() {  # run_one PROGRAM RUN
   record "$program" rss "$rss"
   [ -n "$pss" ] && record "$program" pss "$pss"
   idle=$(cpu_window 10 "$pid" "$XPID")
-  record "$program" idle "${idle% *}"
-  record "$program" idle_x "${idle#* }"
+  record_cpu "$program" idle "$idle"
   import -window "$window" "$dir/first.png"
   xdotool windowfocus --sync "$window"
   start_game "$program" "$window"
@@ -188,14 +206,16 @@ run_one() {  # run_one PROGRAM RUN
   local share
   share=$(changed "$dir/first.png" "$dir/game.png")
   if awk -v s="$share" 'BEGIN {exit !(s >= 0.1)}'; then
-    record "$program" game "${game% *}"
-    record "$program" game_x "${game#* }"
+    record_cpu "$program" game "$game"
+    # Key to picture: Left and Right by turns, each timed to the window's first damage after it.
+    "$PROBE" keys "$window" >"$dir/keys.out" 2>&1 || true
+    [ -n "$(value key_ms "$dir/keys.out")" ] && record "$program" key "$(value key_ms "$dir/keys.out")"
   else
     echo "run $2 $program: no game screen after the keys (only $share of the pixels changed)" >&2
   fi
   stop "$pid"
   echo "run $2 $program: mapped $map ms (a first window $first_map ms), first picture $first ms, RSS $rss kB, PSS ${pss:-?} kB," \
-    "first screen ${idle% *} % (X ${idle#* } %), game ${game% *} % (X ${game#* } %)" >&2
+    "first screen ${idle} (CPU %, X %, wake-ups/s), game ${game}, key to picture $(value key_ms "$dir/keys.out" 2>/dev/null) ms" >&2
 }
 
 run_fullscreen() {  # run_fullscreen RUN: the idle title screen, Alt+Enter, on the 3840x2160 screen
@@ -222,11 +242,35 @@ run_fullscreen() {  # run_fullscreen RUN: the idle title screen, Alt+Enter, on t
   fi
   sleep 3
   cpu=$(cpu_window 10 "$pid" "$BIG_XPID")
-  record stapelo fullscreen "${cpu% *}"
-  record stapelo fullscreen_x "${cpu#* }"
+  record_cpu stapelo fullscreen "$cpu"
   DISPLAY="$BIG_DISPLAY" import -window root -resize 25% "$dir/fullscreen.png"
   stop "$pid"
-  echo "run $1 fullscreen: $geometry, title match $(value match "$dir/check.out"), idle ${cpu% *} % (X ${cpu#* } %)" >&2
+  echo "run $1 fullscreen: $geometry, title match $(value match "$dir/check.out"), idle $cpu (CPU %, X %, wake-ups/s)" >&2
+}
+
+# run_idle RUN FIGURE SERVER_PID ENV... PROGRAM: the idle title screen of a program beside GAME
+# for 10 s, 3 s after its start, with the display server's CPU beside it.
+run_idle() {
+  local dir="$WORK/$2-$1" pid cpu
+  mkdir -p "$dir"
+  cp "$GAME" "$(dirname "$GAME")"/*.snd "$dir/"
+  (cd "$dir" && exec env SDL_AUDIODRIVER=dummy "${GAME_ENV[@]}" "${@:4}" </dev/null >"$dir/program.log" 2>&1) &
+  pid=$!
+  sleep 3
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "run $1 $2: the game ended: $(tail -n 3 "$dir/program.log")" >&2
+    return 0
+  fi
+  cpu=$(cpu_window 10 "$pid" "$3")
+  record_cpu stapelo "$2" "$cpu"
+  stop "$pid"
+  echo "run $1 $2: idle $cpu (CPU %, display server %, wake-ups/s)" >&2
+}
+PAD_GAME="$(dirname "$GAME")/with_pad"
+[ -x "$PAD_GAME" ] || PAD_GAME=""
+run_others() {  # run_others RUN: with a gamepad plugged in, and under Wayland
+  [ -n "$PAD_GAME" ] && run_idle "$1" pad "$XPID" "$PAD_GAME"
+  run_idle "$1" wayland "$WESTON_PID" DISPLAY= WAYLAND_DISPLAY=stapelo-measure SDL_VIDEODRIVER=wayland ./stapelo
 }
 
 # The floor under the game's idle figures: a loop that does nothing but pause 1 ms at a time, as
@@ -238,14 +282,14 @@ run_floor() {
   cpu=$(cpu_window 10 "$pid" "$XPID")
   kill "$pid"
   wait "$pid" 2>/dev/null || true
-  record stapelo floor "${cpu% *}"
-  echo "run $1 floor: ${cpu% *} %" >&2
+  record_cpu stapelo floor "$cpu"
+  echo "run $1 floor: $cpu" >&2
 }
 
 LOAD_BEFORE=$(cut -d' ' -f1-3 /proc/loadavg)
 for run in $(seq "$RUNS"); do
   for program in "${PROGRAMS[@]}"; do run_one "$program" "$run"; done
-  measured stapelo && run_fullscreen "$run" && run_floor "$run"
+  measured stapelo && run_fullscreen "$run" && run_others "$run" && run_floor "$run"
 done
 LOAD_AFTER=$(cut -d' ' -f1-3 /proc/loadavg)
 if [ -n "$KEEP" ]; then
@@ -268,6 +312,9 @@ awk -F'\t' -v programs="${PROGRAMS[*]}" '
   }
   function show(v, unit) {
     if (unit == "ms") return sprintf("%.0f", v)
+    if (unit == "ms1") return sprintf("%.1f", v)
+    if (unit == "/s") return sprintf("%.0f", v)
+    if (unit == "%") return sprintf("%.2f", v)
     if (unit == "MiB") return sprintf("%.1f", v / 1024)
     return sprintf("%.1f", v)
   }
@@ -286,12 +333,22 @@ awk -F'\t' -v programs="${PROGRAMS[*]}" '
     figure[++f] = "rss";          label[f] = "RSS after 5 s on the first screen, MiB";             unit[f] = "MiB"
     figure[++f] = "pss";          label[f] = "PSS after 5 s on the first screen, MiB";             unit[f] = "MiB"
     figure[++f] = "idle";         label[f] = "CPU on the idle first screen, % of one core";        unit[f] = "%"
+    figure[++f] = "idle_wakes";   label[f] = "wake-ups per second meanwhile";                      unit[f] = "/s"
     figure[++f] = "idle_x";       label[f] = "X server CPU meanwhile, %";                          unit[f] = "%"
     figure[++f] = "game";         label[f] = "CPU in a game at the first level, no key, %";        unit[f] = "%"
+    figure[++f] = "game_wakes";   label[f] = "wake-ups per second meanwhile";                      unit[f] = "/s"
     figure[++f] = "game_x";       label[f] = "X server CPU meanwhile, %";                          unit[f] = "%"
+    figure[++f] = "key";          label[f] = "key to picture in that game, median of 31 keys, ms"; unit[f] = "ms1"
     figure[++f] = "fullscreen";   label[f] = "CPU on the idle title screen, fullscreen 3840x2160, %"; unit[f] = "%"
+    figure[++f] = "fullscreen_wakes"; label[f] = "wake-ups per second meanwhile";                  unit[f] = "/s"
     figure[++f] = "fullscreen_x"; label[f] = "X server CPU meanwhile, %";                          unit[f] = "%"
+    figure[++f] = "pad";          label[f] = "CPU on the idle title screen, a gamepad plugged in, %"; unit[f] = "%"
+    figure[++f] = "pad_wakes";    label[f] = "wake-ups per second meanwhile";                      unit[f] = "/s"
+    figure[++f] = "wayland";      label[f] = "CPU on the idle title screen under Wayland (weston, no GPU), %"; unit[f] = "%"
+    figure[++f] = "wayland_wakes"; label[f] = "wake-ups per second meanwhile";                     unit[f] = "/s"
+    figure[++f] = "wayland_x";    label[f] = "weston CPU meanwhile, %";                          unit[f] = "%"
     figure[++f] = "floor";        label[f] = "a loop of bare 1 ms pauses (the floor of 1 ms passes), %"; unit[f] = "%"
+    figure[++f] = "floor_wakes";  label[f] = "wake-ups per second meanwhile";                      unit[f] = "/s"
     for (k = 1; k <= f; k++) {
       row = "| " label[k] " |"; any = 0
       for (i = 1; i <= n; i++) {

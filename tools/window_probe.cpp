@@ -18,10 +18,19 @@
 //   window_probe check WINDOW --reference FILE --size WxH [--mask ...]
 //     The window's position and size on the root window, and the share of the reference's pixels
 //     found where the window shows the reference scaled to fit (aspect kept, centred).
+//
+//   window_probe keys WINDOW [--count N]
+//     Presses Left and Right by turns (XTest), N times (default 31), a quarter of a second apart,
+//     and times each press to the first damage of the window after it: key_ms (the median),
+//     key_max_ms, key_all_ms. Every damage before a press is taken first; a gravity step may rarely
+//     fall into the few milliseconds after one, which the median leaves aside.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xdamage.h>
+#ifdef WINDOW_PROBE_XTEST
+#include <X11/extensions/XTest.h>
+#endif
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ipc.h>
@@ -53,6 +62,7 @@ namespace {
 
 constexpr char USAGE[] = R"(usage: window_probe start [options] -- PROGRAM ARGS...
        window_probe check WINDOW --reference FILE --size WxH [--mask X0,Y0,X1,Y1]
+       window_probe keys WINDOW [--count N]
        window_probe tick
 options: --log FILE, --reference FILE, --size WxH, --mask X0,Y0,X1,Y1, --quiet S, --hold S,
          --timeout S (see the head of tools/window_probe.cpp)
@@ -401,6 +411,61 @@ int check(const Options& options, Window window) {
     return 0;
 }
 
+#ifdef WINDOW_PROBE_XTEST
+int keys(Window window, int count) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) die("cannot open the display");
+    XSetErrorHandler(onXError);
+    int damageEvent = 0, damageError = 0;
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) die("the X server has no DAMAGE extension");
+    int xtestEvent = 0, xtestError = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &xtestEvent, &xtestError, &major, &minor)) die("the X server has no XTEST");
+    const Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
+    const KeyCode left = XKeysymToKeycode(display, XStringToKeysym("Left"));
+    const KeyCode right = XKeysymToKeycode(display, XStringToKeysym("Right"));
+    pollfd p{ConnectionNumber(display), POLLIN, 0};
+    // Waits up to `ms` for a damage of the window; true if one came.
+    auto damaged = [&](double ms) {
+        const double end = nowMs() + ms;
+        for (;;) {
+            while (XPending(display)) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type == damageEvent + XDamageNotify) {
+                    XDamageSubtract(display, damage, None, None);
+                    return true;
+                }
+            }
+            const double left = end - nowMs();
+            if (left <= 0) return false;
+            poll(&p, 1, std::max(1, static_cast<int>(left)));
+        }
+    };
+    XSync(display, False);
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i) {
+        while (damaged(0)) {}
+        const KeyCode key = i % 2 ? right : left;
+        const double t0 = nowMs();
+        XTestFakeKeyEvent(display, key, True, CurrentTime);
+        XFlush(display);
+        if (damaged(500)) times.push_back(nowMs() - t0);
+        XTestFakeKeyEvent(display, key, False, CurrentTime);
+        XFlush(display);
+        usleep(250000);
+    }
+    XDamageDestroy(display, damage);
+    XCloseDisplay(display);
+    if (times.empty()) return 1;
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("key_ms=%.2f\nkey_max_ms=%.2f\nkey_all_ms=", sorted[sorted.size() / 2], sorted.back());
+    for (const double t : times) std::printf("%.2f ", t);
+    std::printf("\n");
+    return 0;
+}
+#endif
+
 double number(const char* text) {
     char* end = nullptr;
     const double value = std::strtod(text, &end);
@@ -420,6 +485,16 @@ int main(int argc, char** argv) {
     Options options;
     Window window = None;
     int i = 2;
+    if (mode == "keys") {
+        if (argc < 3) refuse("keys needs a window");
+        const int count = argc >= 5 && std::string(argv[3]) == "--count" ? static_cast<int>(number(argv[4])) : 31;
+#ifdef WINDOW_PROBE_XTEST
+        return keys(std::strtoul(argv[2], nullptr, 0), count);
+#else
+        (void)count;
+        die("built without XTest (libxtst-dev)");
+#endif
+    }
     if (mode == "check") {
         if (argc < 3) refuse("check needs a window");
         window = std::strtoul(argv[2], nullptr, 0);

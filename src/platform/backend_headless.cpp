@@ -2,6 +2,7 @@
 // sleepFor, and keys come from a script, so whole games replay exactly and in milliseconds.
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -52,16 +53,20 @@ struct HeadlessState {
     bool textEntry = false;
     bool readsFail = false;
     std::function<void(int)> onPause;
-    // The browser's pacing by frames, on a scripted real clock (headlessPaceByFrames).
+    // The browser's pacing by frames, or the desktop's by refreshes and input, on a scripted real
+    // clock (headlessPaceByFrames, headlessPaceByInput).
     bool paced = false;
+    bool byInput = false;
     FramePacing pacing;
     double real = 0;  // seconds
     double frameInterval = 0;
     double passSeconds = 0;
     std::vector<std::pair<double, double>> hidden;  // no frames from first to second
     int framesWaited = 0;
-    bool frameDue = false;
-    bool userFilesSettled = true;  // a pause of this pass handed the page back: it waits at the pass's end
+    bool frameDue = false;  // a pause of this pass handed the page back: it waits at the pass's end
+    bool userFilesSettled = true;
+    // Paced by input: the time of an input that acted and whose picture is not yet shown.
+    double answering = -1;
 };
 
 HeadlessState state;
@@ -106,6 +111,7 @@ HeldKey* nextRepeat(long long until) {
 void show() {
     if (!state.dirty || state.locked) return;
     state.dirty = false;
+    state.answering = -1;
     state.lastFrame = state.drawn;
     state.drawn = {};
     ++state.framesShown;
@@ -138,8 +144,49 @@ void waitForFrame() {
     }
 }
 
-// The time by which scripted events have arrived: real time when paced, as in a browser.
-long long arrivedBy() { return state.paced ? toMicros(state.real) : state.now; }
+// How far the passes may run ahead of real time, paced by input: a little while an input has
+// arrived that waits to act, or one acted whose picture is not yet shown.
+double answerLead() {
+    const long long real = toMicros(state.real);
+    const bool arrived = (!state.events.empty() && state.events.front().at <= real) ||
+                         std::any_of(state.heldKeys.begin(), state.heldKeys.end(),
+                                     [&](const HeldKey& k) { return k.nextRepeat <= real; });
+    const bool answering = state.answering >= 0 && state.real < state.answering + state.frameInterval;
+    return arrived || answering ? ANSWER_LEAD_SECONDS : 0;
+}
+
+// Hands the process back as the desktop does once its passes are ahead of real time: the picture
+// is shown if it changed (before a long pause it was shown already), then it waits until the
+// deadline or the next input, whichever comes first, until a wake lets the game go on.
+void waitForInput(bool longPause) {
+    for (;;) {
+        if (!longPause) show();
+        const long long real = toMicros(state.real);
+        long long next = LLONG_MAX;  // the next input to arrive
+        for (const KeyEvent& e : state.events)
+            if (e.at > real) {
+                next = e.at;
+                break;
+            }
+        for (const HeldKey& k : state.heldKeys)
+            if (k.nextRepeat > real) next = std::min(next, k.nextRepeat);
+        const double lead = answerLead();
+        double wake = wakeDeadline(state.pacing, longPause || lead > 0, state.real, state.frameInterval);
+        if (next != LLONG_MAX) wake = std::min(wake, static_cast<double>(next) / 1e6);
+        for (const auto& [from, to] : state.hidden)
+            if (wake >= from && wake < to) wake = to;  // a suspended machine wakes late
+        state.real = std::max(state.real, wake);
+        ++state.framesWaited;
+        if (frameResumes(state.pacing, state.real + lead)) return;
+    }
+}
+
+// The time by which scripted events have arrived: real time when paced by frames, as in a browser;
+// paced by input, what has arrived by real time acts once the game's clock reaches it.
+long long arrivedBy() {
+    if (state.byInput) return toMicros(std::min(state.real, state.pacing.clock));
+    return state.paced ? toMicros(state.real) : state.now;
+}
 
 void freeScreen() {
     freeImage(state.screen);
@@ -218,6 +265,10 @@ void headlessPaceByFrames(double frameSeconds, double passSeconds) {
     state.passSeconds = passSeconds;
     state.framesWaited = 0;
 }
+void headlessPaceByInput(double refreshSeconds, double passSeconds) {
+    headlessPaceByFrames(refreshSeconds, passSeconds);
+    state.byInput = true;
+}
 void headlessHideFrames(double fromSeconds, double toSeconds) { state.hidden.emplace_back(fromSeconds, toSeconds); }
 double headlessRealSeconds() { return state.real; }
 int headlessFramesWaited() { return state.framesWaited; }
@@ -252,7 +303,7 @@ void lockScreen() { state.locked = true; }
 void unlockScreen() {
     state.locked = false;
     state.dirty = true;
-    if (!state.paced) show();  // paced by frames: once per frame, as the page waits for the next
+    if (!state.paced) show();  // paced: once caught up, as the page or the process waits
 }
 
 void screenDrawn(const PixelRect& area) {
@@ -292,8 +343,10 @@ void pumpKeyEvents() {
         if (repeat) {
             keyboardPress(repeat->scancode, !repeat->text.empty(), true);
             keyboardText(repeat->text);
+            if (state.byInput) state.answering = static_cast<double>(repeat->nextRepeat) / 1e6;
             repeat->nextRepeat += state.repeatInterval;
         } else if (scripted) {
+            if (state.byInput) state.answering = static_cast<double>(state.events[done].at) / 1e6;
             deliver(state.events[done++]);
         } else {
             break;
@@ -303,6 +356,15 @@ void pumpKeyEvents() {
 }
 
 void sleepFor(int milliseconds) {
+    if (state.byInput) {
+        const bool longPause = milliseconds >= LONG_PAUSE_MS;
+        if (longPause) show();
+        if (state.onPause) state.onPause(milliseconds);
+        state.real += state.passSeconds;
+        if (pauseNeedsFrame(state.pacing, milliseconds, state.real + answerLead())) waitForInput(longPause);
+        keyboardPaused(milliseconds);
+        return;
+    }
     if (state.paced) {
         if (state.onPause) state.onPause(milliseconds);
         state.real += state.passSeconds;  // the pass that ends here

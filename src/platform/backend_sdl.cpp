@@ -5,14 +5,18 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/controls.h"
+#include "platform/frame_pacing.h"
 #include "platform/graphics.h"
 #include "platform/picture.h"
 #include "platform/present_renderer.h"
@@ -38,15 +42,28 @@ struct Display {
     bool batchShowing = false;  // a batch was unlocked and waits to be shown
     double refreshSeconds = 1.0 / 60;
     double lastShown = -1.0;
+    double answering = -1.0;  // when an input acted whose picture is not yet shown; -1: none
 };
 
 Display display;
 
-void delayFor(Uint32 milliseconds) { SDL_Delay(milliseconds); }
+// The passes follow the display's frames (platform/frame_pacing.h): the game's clock runs on by
+// its pauses, and the process waits only when that clock is ahead of real time, for the display's
+// next refresh or the next input. So it wakes once per frame or key, not once per 1 ms pause.
+FramePacing pacing;
+bool pacingStarted = false;
 
-double now() {
+double realSeconds() {
     return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
 }
+
+FramePacing& pacedClock() {
+    if (!pacingStarted) pacing = startPacing(realSeconds());
+    pacingStarted = true;
+    return pacing;
+}
+
+double now() { return realSeconds(); }
 
 bool pending() { return display.wholeWindow || !display.drawn.empty() || display.batchShowing; }
 
@@ -139,6 +156,7 @@ void show() {
     display.wholeWindow = false;
     display.drawn = {};
     display.lastShown = now();
+    display.answering = -1.0;
     if (area.empty()) return;
     if (!surface) {
         presentWithRenderer(display.rendered, picture, area);
@@ -164,10 +182,15 @@ void show() {
     SDL_UpdateWindowSurfaceRects(display.window, &rect, 1);
 }
 
-// Shows what was drawn, at most once per display refresh, never in the middle of a batch.
+// Through SDL's renderer a present draws the whole window (on the processor, where there is no
+// GPU): it comes at most once per refresh. The window's own surface sends only what changed, at once.
+bool presentThrottled() { return display.rendered.renderer && now() - display.lastShown < display.refreshSeconds; }
+
+// Shows what was drawn, never in the middle of a batch: the window's own surface at once, the
+// renderer at most once per refresh, unless forced (before a long pause).
 void showIfDue(bool force) {
     if (!pending() || display.locked) return;
-    if (force || now() - display.lastShown >= display.refreshSeconds) show();
+    if (force || !presentThrottled()) show();
 }
 
 void toggleFullscreen() {
@@ -177,20 +200,86 @@ void toggleFullscreen() {
     display.wholeWindow = true;
 }
 
-void pumpEvents() {
+// The window's own events act when they are read: a resize must detach the picture before the
+// next present, whenever that comes.
+bool windowEvent(const SDL_Event& event) {
+    if (event.type != SDL_WINDOWEVENT) return false;
+    // SDL has let go of the surface on a resize; its memory lasts until the next is made.
+    if (event.window.event == SDL_WINDOWEVENT_RESIZED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        detachScreen();
+    if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        display.wholeWindow = true;
+    return true;
+}
+
+// An input event into the keyboard or the pads.
+void actOn(const SDL_Event& event) {
+    if (isAltEnter(event)) {
+        if (!event.key.repeat) toggleFullscreen();  // Alt+Enter belongs to the window, not to the game
+    } else if (!takeKeyEvent(event)) {
+        takeControlEvent(event);
+    }
+}
+
+// Input read from SDL at a real time, acting once the game's clock has reached that time: the
+// passes before it see the keys as they were, so a key acts at its own game time.
+struct Arrived {
+    double at;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (isAltEnter(event)) {
-            if (!event.key.repeat) toggleFullscreen();  // Alt+Enter belongs to the window, not to the game
-        } else if (event.type == SDL_WINDOWEVENT) {
-            // SDL has let go of the surface on a resize; its memory lasts until the next is made.
-            if (event.window.event == SDL_WINDOWEVENT_RESIZED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                detachScreen();
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                display.wholeWindow = true;
-        } else if (!takeKeyEvent(event)) {
-            takeControlEvent(event);
-        }
+};
+std::deque<Arrived> arrived;
+
+// Whether actOn does anything with the event: the rest (the pointer, the clipboard, devices of
+// other kinds) is dropped as it is read.
+bool inputEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION: return true;
+    default: return false;
+    }
+}
+
+void take(const SDL_Event& event, double at) {
+    if (!inputEvent(event)) {
+        windowEvent(event);
+        return;
+    }
+    arrived.push_back({at, event});
+}
+
+// Reads what has arrived. The pads are read here, as SDL's own reading of them would turn every
+// wait into polling every millisecond (initGraphics); their events follow.
+void readArrived(double at) {
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_GameControllerUpdate();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) take(event, at);
+}
+
+// Between two waits the passes run back to back for a moment only: what arrives meanwhile is read
+// at the next wait, which then returns at once, rather than by a look at the window per pass. The
+// pads are read per pass as before, since a virtual pad keeps only its state: a release and a new
+// press between two reads would be lost.
+void pumpEvents() {
+    if (padsOpen()) {
+        SDL_GameControllerUpdate();
+        std::array<SDL_Event, 16> events;
+        const double at = now();
+        int count = 0;
+        while ((count = SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_GETEVENT,
+                                       SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERDEVICEREMAPPED)) > 0)
+            for (int i = 0; i < count; ++i) take(events[static_cast<std::size_t>(i)], at);
+    }
+    while (!arrived.empty() && arrived.front().at <= pacedClock().clock) {
+        display.answering = arrived.front().at;
+        actOn(arrived.front().event);
+        arrived.pop_front();
     }
 }
 
@@ -260,7 +349,15 @@ void initGraphics() {
     // Without a session bus (a bare X server, a console login) SDL's D-Bus client would start one
     // with dbus-launch, which outlives the game; there is nobody to talk to, so it asks nobody.
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    // Where SDL's renderer shows the picture (Wayland) without a GPU, its GL is drawn by the
+    // processor, by default on a thread per core, which one texture copy per present does not
+    // need: their wake-ups cost more than they save. Only Mesa's software rasterizer reads this,
+    // as it starts; a player's own setting stays.
+    setenv("LP_NUM_THREADS", "0", 0);
 #endif
+    // With a joystick open SDL would poll its wait every millisecond to read it; the pads are read
+    // with the other input instead (readArrived), and every wait comes to an end by the next refresh.
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
     keyboardReset();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         noteFailure(SDL_GetError(), std::getenv("SDL_VIDEODRIVER"));
@@ -322,8 +419,7 @@ void closeScreen() {
 void lockScreen() { display.locked = true; }
 void unlockScreen() {
     display.locked = false;
-    display.batchShowing = true;
-    showIfDue(false);
+    display.batchShowing = true;  // shown once the passes have caught up with real time
 }
 
 void screenDrawn(const PixelRect& area) { display.drawn = unite(display.drawn, area); }
@@ -335,27 +431,58 @@ void pumpKeyEvents() { pumpEvents(); }
 void beginTextEntry() { keyboardTextEntry(true); }
 void endTextEntry() { keyboardTextEntry(false); }
 
-void sleepFor(int milliseconds) {
-    // A longer pause shows the picture first, so that it is seen for the whole pause.
-    showIfDue(milliseconds >= LONG_PAUSE_MS);
-    const double until = now() + milliseconds / 1000.0;
-    for (;;) {
-        const double left = until - now();
-        if (left <= 0) break;
-        delayFor(static_cast<Uint32>(std::max(1.0, left * 1000.0)));
-        // A long pause keeps the window answering; the keys that arrive wait in the queue.
-        if (milliseconds >= LONG_PAUSE_MS) {
-            pumpEvents();
-            showIfDue(false);
-        }
+namespace {
+// How far the passes may run ahead of real time now: a little while an input waits to act or its
+// picture to be shown.
+double answerLead() {
+    const bool answering = display.answering >= 0 && now() < display.answering + display.refreshSeconds;
+    return answering || !arrived.empty() ? ANSWER_LEAD_SECONDS : 0;
+}
+
+// Blocks until the real time `deadline` or the first event, whichever comes first; what arrived
+// is read, stamped with the time of the wake. Returns that time.
+double waitForInput(double deadline) {
+    const double left = deadline - now();
+    const int milliseconds = left > 0 ? static_cast<int>(std::ceil(left * 1000)) : 0;
+    SDL_Event event;
+    const bool woken = SDL_WaitEventTimeout(&event, milliseconds) == 1;
+    const double woke = now();
+    if (!woken) {
+        // The window was quiet: only the pads are left to read; what they report ends the next wait.
+        if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_GameControllerUpdate();
+        return woke;
     }
-    showIfDue(false);
+    take(event, woke);
+    readArrived(woke);
+    return woke;
+}
+}  // namespace
+
+void sleepFor(int milliseconds) {
+    const bool longPause = milliseconds >= LONG_PAUSE_MS;
+    // A longer pause shows the picture first, so that it is seen for the whole pause.
+    if (longPause) showIfDue(true);
+    FramePacing& clock = pacedClock();
+    if (pauseNeedsFrame(clock, milliseconds, now() + answerLead())) {
+        // Caught up with real time (or busy for too long): the picture if it changed, then a wait
+        // for the next refresh or input; during a long pause, or while an input that arrived waits
+        // for the clock, until the clock. The keys of a long pause wait in the queue until its end.
+        double woke = 0;
+        do {
+            showIfDue(false);
+            double deadline = wakeDeadline(clock, longPause || answerLead() > 0, now(), display.refreshSeconds);
+            if (pending() && presentThrottled())
+                deadline = std::min(deadline, display.lastShown + display.refreshSeconds);
+            woke = waitForInput(deadline);
+        } while (!frameResumes(clock, woke + answerLead()));
+    }
     keyboardPaused(milliseconds);
 }
 
-double timerSeconds() { return now(); }
+double timerSeconds() { return pacedClock().clock; }
 
-// Each pass waits for real in its own pauses, so the loop only runs them one after the other.
+// The passes wait in their own pauses, once ahead of real time, for the next refresh or input; the
+// loop only runs them one after the other.
 void runPasses(bool (*pass)()) {
     while (pass()) {}
 }

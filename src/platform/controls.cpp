@@ -212,6 +212,8 @@ bool takeControlEvent(const SDL_Event& event) {
     return true;
 }
 
+bool padsOpen() { return !pads.empty(); }
+
 void registerPageEvents() {
     const Uint32 registered = SDL_RegisterEvents(1);
     if (registered != static_cast<Uint32>(-1)) pageEventType = registered;

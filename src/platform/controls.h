@@ -5,6 +5,8 @@
 
 // Takes a pad's or the page's event; false for any other event.
 bool takeControlEvent(const SDL_Event& event);
+// Whether a pad is open: its state is then read by the backend, which SDL would otherwise poll.
+bool padsOpen();
 // The page's controls arrive as SDL events of a type of their own, in order with the rest; until
 // it is registered, pushing them does nothing.
 void registerPageEvents();

@@ -1,6 +1,7 @@
 #include "platform/frame_pacing.h"
 
 #include <algorithm>
+#include <cmath>
 
 FramePacing startPacing(double realSeconds) { return {realSeconds, realSeconds}; }
 
@@ -14,4 +15,10 @@ bool frameResumes(FramePacing& pacing, double frameSeconds) {
     pacing.clock = std::max(pacing.clock, frameSeconds - CATCH_UP_SECONDS);
     pacing.resumed = frameSeconds;
     return true;
+}
+
+double wakeDeadline(const FramePacing& pacing, bool untilClock, double realSeconds, double refreshSeconds) {
+    if (pacing.clock <= realSeconds) return realSeconds;
+    if (untilClock) return pacing.clock;
+    return std::ceil(pacing.clock / refreshSeconds) * refreshSeconds;
 }

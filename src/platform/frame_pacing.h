@@ -3,6 +3,15 @@
 // time, so the passes due since the last frame run back to back at each frame and the page wakes
 // once per frame. Game time is unchanged: the game reads only this clock. Plain arithmetic on two
 // clocks, so the headless backend replays it with a scripted real clock.
+//
+// The desktop paces the same way, but its wait ends at the display's next refresh or at the next
+// input, whichever comes first, and a wake is a frame: the passes then run up to the wake's time.
+// An input acts once the game's clock has reached the real time it arrived at, so a key acts at
+// its own game time and the passes before it see the keys as they were.
+// Until its picture is shown (or a refresh has gone by) the passes after an input keep pace with
+// real time, so that the picture it changes is shown at once, not at the next refresh; they may
+// run ANSWER_LEAD_SECONDS ahead of it meanwhile, so that neither the input nor its picture waits
+// for a pass's millisecond of real time.
 #pragma once
 
 // A frame that comes late (a busy or throttled page) catches up this much of the game's time in
@@ -11,6 +20,9 @@ inline constexpr double CATCH_UP_SECONDS = 0.1;
 // However far behind the passes are, they keep the page no longer than this before a frame: a
 // device too slow for them still gets a picture and the browser's events.
 inline constexpr double BUSY_SECONDS = 0.05;
+// How far ahead of real time the passes may run while an input waits to act or its picture to be
+// shown (the desktop's pacing).
+inline constexpr double ANSWER_LEAD_SECONDS = 0.002;
 
 struct FramePacing {
     double clock = 0;    // seconds: the game's time, what timerSeconds reads
@@ -26,3 +38,9 @@ bool pauseNeedsFrame(FramePacing& pacing, int milliseconds, double realSeconds);
 // A frame at the real time: true when the game goes on at it, as real time has reached its clock.
 // A gap of more than CATCH_UP_SECONDS behind real time is skipped.
 bool frameResumes(FramePacing& pacing, double frameSeconds);
+
+// Until when the desktop waits, its passes being ahead of real time, unless an input comes first:
+// the clock itself during a long pause or while an input that arrived waits for the clock, else
+// the display's first refresh at or after the clock (refreshes fall on whole multiples of
+// `refreshSeconds`). Real time when the passes are not ahead: no wait, only a look at the input.
+double wakeDeadline(const FramePacing& pacing, bool untilClock, double realSeconds, double refreshSeconds);

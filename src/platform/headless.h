@@ -67,10 +67,16 @@ void headlessOnPause(std::function<void(int milliseconds)> observer);
 // The page waits for a frame, and shows its picture, at the end of a pass of runPasses in which a
 // pause asked for one.
 void headlessPaceByFrames(double frameSeconds, double passSeconds = 0);
-// No frames from `fromSeconds` to `toSeconds` of real time, as for a tab in the background.
+// The desktop's pacing (platform/frame_pacing.h) on a scripted real clock, from now on: as
+// headlessPaceByFrames, but the process waits until the next refresh or the next scripted input,
+// whichever comes first, and an input acts once the game's clock has reached its time. The picture
+// is shown, when it changed, as the process waits, and before a long pause.
+void headlessPaceByInput(double refreshSeconds, double passSeconds = 0);
+// No frames from `fromSeconds` to `toSeconds` of real time, as for a tab in the background; paced
+// by input, no wake then either, as for a suspended machine.
 void headlessHideFrames(double fromSeconds, double toSeconds);
 double headlessRealSeconds();
-// The frames the page waited for, resuming or not.
+// The frames the page waited for, resuming or not; paced by input, the process's waits.
 int headlessFramesWaited();
 
 bool savePng(const Image* image, const std::string& path);
