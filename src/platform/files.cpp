@@ -259,7 +259,10 @@ FileSaved writeInPlace(const std::wstring& target, const void* bytes, std::size_
 }
 
 FileSaved replaceWhere(const std::string& path, const void* bytes, std::size_t size) {
-    std::wstring target = fs::path(path).wstring();
+    // ReplaceFileW wants whole paths: Wine refuses a relative one ("the directory name is invalid").
+    std::error_code unresolved;
+    const fs::path whole = fs::absolute(fs::path(path), unresolved);
+    std::wstring target = (unresolved ? fs::path(path) : whole).wstring();
     const DWORD attributes = GetFileAttributesW(target.c_str());  // of a link itself, not its target
     const bool replacing = attributes != INVALID_FILE_ATTRIBUTES;
     if (replacing && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
