@@ -94,7 +94,9 @@ test('the canvas keeps 800 x 600 pixels, scaled to the page with its aspect, cen
   });
   const placed = async (width, height) => {
     await page.setViewportSize({ width, height });
-    return page.evaluate(() => {
+    // The page looks at its new size as the browser renders it: two frames later it has.
+    return page.evaluate(async () => {
+      for (let i = 0; i < 2; ++i) await new Promise((resolve) => requestAnimationFrame(resolve));
       const box = canvas.getBoundingClientRect();
       return [canvas.width, canvas.height, box.left, box.top, box.width, box.height, getComputedStyle(canvas).imageRendering];
     });
