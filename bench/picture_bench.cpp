@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/picture.h"
@@ -29,22 +30,16 @@ void scale(benchmark::State& state, PixelRect area) {
     }
 }
 
+// Windows below, at and above the picture's size.
+void windowSizes(benchmark::internal::Benchmark* b) {
+    for (const auto& [width, height] : {std::pair{400, 300}, {720, 540}, {800, 600}, {1920, 1080}, {3840, 2160}})
+        b->Args({width, height});
+}
+
 void BM_ScaleWholeFrame(benchmark::State& state) { scale(state, {0, 0, 799, 599}); }
-BENCHMARK(BM_ScaleWholeFrame)
-    ->Args({400, 300})
-    ->Args({720, 540})
-    ->Args({800, 600})
-    ->Args({1920, 1080})
-    ->Args({3840, 2160})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScaleWholeFrame)->Apply(windowSizes)->Unit(benchmark::kMicrosecond);
 
 void BM_ScaleCreditsStep(benchmark::State& state) { scale(state, {460, 320, 679, 499}); }
-BENCHMARK(BM_ScaleCreditsStep)
-    ->Args({400, 300})
-    ->Args({720, 540})
-    ->Args({800, 600})
-    ->Args({1920, 1080})
-    ->Args({3840, 2160})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScaleCreditsStep)->Apply(windowSizes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "menu/highscores.h"
 #include "menu/main_menu.h"
 #include "menu/name_entry.h"
+#include "own_folder.h"
 #include "platform/headless.h"
 #include "platform/sound.h"
 #include "platform/sound_probe.h"
@@ -807,12 +808,10 @@ int main(int argc, char** argv) {
     robot.options = parse(argc, argv);
     robot.random.seed(robot.options.seed);
 
-    // The game keeps its files in the working directory: give it a folder of its own.
-    const fs::path home = fs::current_path();
-    char pattern[] = "/tmp/stapelo-robot-XXXXXX";
-    if (!mkdtemp(pattern)) return 2;
-    robot.folder = pattern;
-    fs::current_path(robot.folder);
+    // The game keeps its files in the working directory: give it a folder of its own, kept when a
+    // rule fails (the report ends the program before the folder would go).
+    const OwnFolder own("robot");
+    robot.folder = own.folder;
     writeSounds(robot.options.mixRate);
 
     headlessReset();
@@ -832,8 +831,5 @@ int main(int argc, char** argv) {
     FSOUND_Close();
     closeScreen();
     report(std::chrono::duration<double>(Clock::now() - began).count());
-
-    fs::current_path(home);
-    fs::remove_all(robot.folder);
     return 0;
 }
