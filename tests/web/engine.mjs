@@ -15,6 +15,7 @@ import assert from 'node:assert/strict';
 import { launchEngine } from './engines.mjs';
 import { serveBuild } from './server.mjs';
 import {
+  checkWebNameSaved,
   ENTRY_BLACK, GAME_WHITE, PANEL, PROBE_PAGE, TITLE_GREY, WELL, audioStates, browserCpuPercent, checkHeldLeft,
   checkSoundAfterGesture, differences, instrumentPage, loadTitle, loudness, makeScrollable, readTable, region,
   renderReference, startGame, storeTable, waitForHighscoresPanel, waitForPixel,
@@ -108,10 +109,7 @@ test('a whole game to the name entry: a name with an umlaut kept across a reload
 
   await loadTitle(page);
   const saved = await readTable(page);
-  assert.equal(saved.length, 160);
-  assert.deepEqual([...saved.subarray(0, 12)], [...Buffer.from('Web \xD6', 'latin1'), 0, 0, 0, 0, 0, 0, 0]);
-  assert.ok(saved.readUInt32LE(12) > 0, 'the first place has no points');
-  assert.ok(saved.subarray(16).every((b) => b === 0), 'the other places changed');
+  checkWebNameSaved(saved);
 
   // The title screen, its music playing, measured while the highscores panel is waited for.
   await page.keyboard.press('ArrowLeft');

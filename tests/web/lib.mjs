@@ -87,6 +87,15 @@ export function highscoreTable(place) {
 }
 
 // The game's table in its in-memory file system; null when there is none.
+// The table a game ended with the name "Web Ö" leaves behind over the all-zero table it was played
+// against: that name at the first place, with points, and nothing else changed.
+export function checkWebNameSaved(saved) {
+  assert.equal(saved.length, 160);
+  assert.deepEqual([...saved.subarray(0, 12)], [...Buffer.from('Web \xD6', 'latin1'), 0, 0, 0, 0, 0, 0, 0]);
+  assert.ok(saved.readUInt32LE(12) > 0, 'the first place has no points');
+  assert.ok(saved.subarray(16).every((b) => b === 0), 'the other places changed');
+}
+
 export async function readTable(page) {
   const bytes = await page.evaluate((path) => (FS.analyzePath(path).exists ? [...FS.readFile(path)] : null), TABLE);
   return bytes && Buffer.from(bytes);

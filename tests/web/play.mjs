@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  ENTRY_BLACK, PANEL, TITLE_GREY, audioStates, browserProcesses, checkSoundAfterGesture, cpuSeconds, differences, instrumentPage,
+  ENTRY_BLACK, PANEL, checkWebNameSaved, TITLE_GREY, audioStates, browserProcesses, checkSoundAfterGesture, cpuSeconds, differences, instrumentPage,
   launch, loudness, makeScrollable, newPage, readTable, renderReference, startGame, storeTable,
   waitForHighscoresPanel, waitForPixel,
 } from './lib.mjs';
@@ -151,10 +151,7 @@ test('a result typed with an umlaut is kept in the browser across reloads', asyn
 
   await load(page, true);
   const saved = await readTable(page);
-  assert.equal(saved.length, 160);
-  assert.deepEqual([...saved.subarray(0, 12)], [...Buffer.from('Web \xD6', 'latin1'), 0, 0, 0, 0, 0, 0, 0]);
-  assert.ok(saved.readUInt32LE(12) > 0, 'the first place has no points');
-  assert.ok(saved.subarray(16).every((b) => b === 0), 'the other places changed');
+  checkWebNameSaved(saved);
 
   // The idle title screen, its music playing, over 10 s of the wait for the highscores panel.
   await page.keyboard.press('ArrowLeft');
