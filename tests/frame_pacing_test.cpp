@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "game/game_loop.h"
 #include "game/line_clear.h"
+#include "menu/main_menu.h"
 #include "game_support.h"
 
 namespace {
@@ -264,13 +266,35 @@ TEST(DesktopPacingRule, TheWaitEndsAtTheFirstRefreshAtOrAfterTheClockOrAtTheCloc
         EXPECT_NEAR(wakeDeadline(FramePacing{c.clock, 0}, c.untilClock, c.real, FRAME), c.deadline, 1e-12) << c.what;
 }
 
+// The passes said nothing changes before `quiet`: the wait sleeps until the refresh after it, a
+// second at most.
+TEST(DesktopPacingRule, AQuietStretchIsSleptThroughUntilTheRefreshAfterIt) {
+    struct Case {
+        const char* what;
+        double quiet;
+        bool untilClock;
+        double deadline;
+    };
+    const double clock = 10 * FRAME + 0.001, real = 10 * FRAME + 0.0005;
+    const Case cases[] = {
+        {"quiet ahead: the refresh after it", 20 * FRAME + 0.002, false, 21 * FRAME},
+        {"quiet on a refresh: that refresh", 20 * FRAME, false, 20 * FRAME},
+        {"quiet behind the clock: the next refresh", 5 * FRAME, false, 11 * FRAME},
+        {"quiet for ever: a second at most", 1e300, false, 71 * FRAME},
+        {"a long pause or an input waiting: the clock", 20 * FRAME, true, clock},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(wakeDeadline(FramePacing{clock, 0}, c.untilClock, real, FRAME, c.quiet), c.deadline, 1e-12)
+            << c.what;
+}
+
 // A game paced as the desktop paces it; every pause is noted with the game's and the real time at
 // which it began, the piece's column and the pictures shown by then.
 struct InputPacedGame : PlayFixture {
     Game game;
     struct Pause {
         double clock, real;
-        int x, shown;
+        int x, shown, y;
     };
     std::vector<Pause> pauses;
 
@@ -279,7 +303,8 @@ struct InputPacedGame : PlayFixture {
         seedRandom(3);
         headlessPaceByInput(FRAME);
         headlessOnPause([this](int) {
-            pauses.push_back({timerSeconds(), headlessRealSeconds(), game.position.x, headlessFramesShown()});
+            pauses.push_back(
+                {timerSeconds(), headlessRealSeconds(), game.position.x, headlessFramesShown(), game.position.y});
         });
         startGame(game);
     }
@@ -287,8 +312,10 @@ struct InputPacedGame : PlayFixture {
         endGame(game);
         PlayFixture::TearDown();
     }
+    // Until real time has come to `seconds` and the passes have caught up with it: after a quiet
+    // stretch real time is ahead until they have.
     void playUntilReal(double seconds) {
-        while (headlessRealSeconds() < seconds) playPass(game);
+        while (headlessRealSeconds() < seconds || timerSeconds() < seconds) playPass(game);
     }
     // The first pause from `from` on at which the piece stands elsewhere than before it.
     std::size_t firstMove(double from) const {
@@ -329,33 +356,58 @@ TEST_F(InputPacedGame, AKeyBetweenTwoRefreshesActsAtItsOwnTimeAndItsPictureIsSho
 
 TEST_F(InputPacedGame, ATapShorterThanARefreshMovesThePieceOnce) {
     const double taps[] = {0.004, 0.0003, 0};  // longer than a pass, shorter, none at all
-    double at = 1.0 + 0.3 * FRAME;
-    for (const double held : taps) {
-        playUntilReal(at - 0.1);
-        const int x = game.position.x;
-        headlessTypeKey(at, KEY_LEFT, "", held);
-        playUntilReal(at + 0.3);
-        EXPECT_EQ(game.position.x, x - 1) << "held " << held;
-        at += 0.5;
+    const double first = 1.0 + 0.3 * FRAME;
+    for (int i = 0; i < 3; ++i) headlessTypeKey(first + 0.5 * i, KEY_LEFT, "", taps[i]);
+    playUntilReal(first + 1.5);
+    // Where the piece stood at a game time: as at the last pause before it.
+    const auto columnAt = [&](double clock) {
+        const auto after = std::find_if(pauses.begin(), pauses.end(), [&](const Pause& p) { return p.clock > clock; });
+        return after == pauses.begin() ? -1 : std::prev(after)->x;
+    };
+    for (int i = 0; i < 3; ++i) {
+        const double at = first + 0.5 * i;
+        EXPECT_EQ(columnAt(at + 0.3), columnAt(at - 0.1) - 1) << "held " << taps[i];
     }
 }
 
-// Only while answering a key may they run a little ahead, ANSWER_LEAD_SECONDS.
-TEST_F(InputPacedGame, PassesRunUpToRealTimeAndNeverBeyondWithOneWaitPerRefreshWithoutKeys) {
+// Only while answering a key may they run a little ahead, ANSWER_LEAD_SECONDS. Without a key the
+// game has nothing to do but gravity's steps: it sleeps until the refresh after the next, and
+// that refresh shows the step as it would have waking at every refresh.
+TEST_F(InputPacedGame, PassesNeverRunAheadOfRealTimeAndWithoutKeysWakeOnlyForGravity) {
     headlessTypeKey(0.7003, KEY_LEFT, "", 0.3);
     headlessTypeKey(1.2111, KEY_UP, "", 0.02);
     playUntilReal(1.5);
     const int waitsBefore = headlessFramesWaited();
-    playUntilReal(3.0);
-    for (const Pause& p : pauses) {
-        EXPECT_LE(p.clock, p.real + ANSWER_LEAD_SECONDS) << p.real;
-        EXPECT_GE(p.clock, p.real - FRAME - 1e-9) << p.real;
-    }
-    EXPECT_NEAR(headlessFramesWaited() - waitsBefore, 1.5 / FRAME, 1);
-    // Gravity in game time as with 1 ms passes: about 0.9 s a step at level 1.
-    const double y = game.position.y;
+    const std::size_t from = pauses.size();
     playUntilReal(9.0);
-    EXPECT_NEAR(game.position.y - y, 6.0 / 0.902, 1);
+    for (const Pause& p : pauses) EXPECT_LE(p.clock, p.real + ANSWER_LEAD_SECONDS) << p.real;
+    // Gravity in game time as with 1 ms passes: about 0.9 s a step at level 1.
+    const int steps = pauses.back().y - pauses[from].y;
+    EXPECT_NEAR(steps, 7.5 / 0.902, 1);
+    EXPECT_LE(headlessFramesWaited() - waitsBefore, 2 * steps + 2) << "not one wait per refresh, " << 7.5 / FRAME;
+    for (std::size_t i = from + 1; i < pauses.size(); ++i) {
+        if (pauses[i].y == pauses[i - 1].y) continue;
+        // The step moves the piece; the pass after it draws the move.
+        const double refresh = std::ceil((pauses[i].clock + PASS_MS) / FRAME) * FRAME;
+        std::size_t shown = i;
+        while (shown < pauses.size() && pauses[shown].shown == pauses[i].shown) ++shown;
+        ASSERT_LT(shown, pauses.size());
+        // The wait before the pause that counts the picture is the one that showed it.
+        EXPECT_LE(pauses[shown - 1].real, refresh + 1e-9) << "the step at " << pauses[i].clock;
+    }
+}
+
+TEST_F(InputPacedGame, APausedGameWakesOnceASecond) {
+    headlessTypeKey(1.0, KEY_P, "", 0.05);
+    playUntilReal(2.0);
+    ASSERT_TRUE(game.paused);
+    const int waits = headlessFramesWaited(), y = game.position.y;
+    playUntilReal(6.0);
+    EXPECT_LE(headlessFramesWaited() - waits, 5);
+    EXPECT_EQ(game.position.y, y);
+    headlessTypeKey(6.5, KEY_P, "", 0.05);
+    playUntilReal(7.0);
+    EXPECT_FALSE(game.paused) << "a key still wakes it at once";
 }
 
 TEST_F(InputPacedGame, ALateWakeCatchesUpATenthOfASecondAndSkipsTheRest) {
@@ -365,6 +417,54 @@ TEST_F(InputPacedGame, ALateWakeCatchesUpATenthOfASecondAndSkipsTheRest) {
     const auto resumed = std::find_if(pauses.begin(), pauses.end(), [](const Pause& p) { return p.real >= 11.0; });
     ASSERT_NE(resumed, pauses.end());
     EXPECT_NEAR(resumed->clock, 11.0 - CATCH_UP_SECONDS, PASS_MS);
+}
+
+// The idle title wakes for the credits' steps and the panel's switch only, each shown at the
+// refresh it would have been shown at waking at every refresh: the first at or after the pass
+// that drew it.
+struct InputPacedTitle : PlayFixture {};
+
+TEST_F(InputPacedTitle, TheIdleTitleWakesOnlyForWhatMovesAndShowsEachAtItsRefresh) {
+    headlessPaceByInput(FRAME);
+    Title title;
+    struct Change {
+        double due;  // the refresh that shows it
+        int shown;   // pictures shown before it
+        double shownAt = -1;
+    };
+    std::vector<Change> changes;
+    double lastStep = 0, lastSwitch = 0, lastPause = 0;
+    int steps = 0, waits = -1;  // counted from half a second on
+    headlessOnPause([&](int) {
+        for (Change& change : changes)
+            if (change.shownAt < 0 && headlessFramesShown() > change.shown) change.shownAt = lastPause;
+        if (timerSeconds() > 0.5) {
+            if (waits < 0) waits = headlessFramesWaited();
+            if (title.lastScrollStep != lastStep) {
+                changes.push_back({std::ceil(title.lastScrollStep / FRAME) * FRAME, headlessFramesShown()});
+                ++steps;
+            }
+            // The highscores come with the pass after the switch.
+            if (title.lastPanelSwitch != lastSwitch)
+                changes.push_back(
+                    {std::ceil((title.lastPanelSwitch + PASS_MS) / FRAME) * FRAME, headlessFramesShown()});
+        }
+        lastStep = title.lastScrollStep;
+        lastSwitch = title.lastPanelSwitch;
+        lastPause = headlessRealSeconds();
+    });
+    startTitle(title);
+    while (headlessRealSeconds() < 32 || timerSeconds() < 32) titlePass(title);
+    headlessOnPause(nullptr);
+    endTitle(title);
+
+    EXPECT_EQ(title.view, PanelView::Highscores);
+    EXPECT_GT(steps, 29.5 * 18);
+    EXPECT_LT(steps, 29.5 * 20);
+    // One wait per step, and one more where the step's own pauses end after the refresh it woke at.
+    EXPECT_LE(headlessFramesWaited() - waits, 1.3 * steps) << "not " << 30 / FRAME;
+    ASSERT_EQ(changes.size(), static_cast<std::size_t>(steps) + 1);
+    for (const Change& change : changes) EXPECT_NEAR(change.shownAt, change.due, 1e-9);
 }
 
 // A bare loop of 1 ms pauses on the desktop's pacing: what it shows, and when.

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "platform/music.h"
 #include "platform/sound.h"
 #include "platform/sound_probe.h"
 
@@ -153,6 +154,41 @@ TEST_F(SoundTest, EndsAtItsLengthAndPlayRestartsIt) {
     EXPECT_EQ(FSOUND_Stream_GetPosition(stream), 0u);
     EXPECT_EQ(mixMono(10), slice(source, 0, 10));
     EXPECT_EQ(soundChannelStarts(4), 3u);
+}
+
+// The end of a stream wakes a program asleep until its next input, once per mix that ends one;
+// a stop by the game, or a mix that ends nothing, does not. The music rule then has work to do.
+int wakes = 0;
+void countWake() { ++wakes; }
+
+TEST_F(SoundTest, AStreamPlayedToItsEndWakesTheProgramForTheMusicRule) {
+    wakes = 0;
+    soundOnStreamEnd(countWake);
+    Music music;
+    openMusic(music, writeSound("music.wav", ramp(1500)).c_str());
+    EXPECT_FALSE(musicQuiet(music)) << "not started yet";
+    keepMusicGoing(music);
+    EXPECT_TRUE(musicQuiet(music)) << "playing";
+    mix(1000);
+    EXPECT_EQ(wakes, 0);
+    mix(1000);
+    EXPECT_EQ(wakes, 1);
+    EXPECT_FALSE(musicQuiet(music)) << "played to its end";
+    keepMusicGoing(music);
+    EXPECT_TRUE(musicQuiet(music)) << "started again";
+
+    toggleMusic(music);
+    EXPECT_FALSE(musicQuiet(music)) << "a stop pending";
+    keepMusicGoing(music);
+    EXPECT_TRUE(musicQuiet(music)) << "off";
+    mix(2000);
+    EXPECT_EQ(wakes, 1) << "a stopped stream wakes nobody";
+    closeMusic(music);
+
+    Music silent;
+    openMusic(silent, (folder / "missing.wav").c_str());
+    EXPECT_TRUE(musicQuiet(silent)) << "no file, nothing to do";
+    soundOnStreamEnd(nullptr);
 }
 
 TEST_F(SoundTest, SetPositionSeeks) {

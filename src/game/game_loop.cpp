@@ -3,6 +3,7 @@
 #include "game/game_loop.h"
 
 #include <cstdint>
+#include <limits>
 
 #include "assets/brick.h"
 #include "assets/font.h"
@@ -131,6 +132,18 @@ void drawPauseNotice(Game& game) {
     game.pauseNotice = false;
 }
 
+// With nothing left to draw or move, the next thing the game does by itself is gravity's step (none
+// while paused), unless a key or the music's end comes first.
+void declareQuiet(const Game& game) {
+    if (game.topReached || game.landed || game.dropping || game.redraw || !musicQuiet(game.music)) return;
+    if (game.paused) {
+        quietUntil(std::numeric_limits<double>::infinity());
+        return;
+    }
+    // A step comes once the float difference exceeds the float interval, never before this time.
+    quietUntil(game.lastGravityTime + static_cast<double>(gravityIntervalFor(game.state.level)));
+}
+
 // The part of a pass after its landing, on the readings taken at the pass's start.
 void finishPass(Game& game) {
     const PassReadings& readings = game.readings;
@@ -150,6 +163,7 @@ void finishPass(Game& game) {
         dropStart();  // this press of Start has acted
     }
     drawPauseNotice(game);
+    declareQuiet(game);
     sleepFor(1);
     game.gameOver = game.topReached;
 }

@@ -2,6 +2,7 @@
 // scrolling credits and the highscores, until the player chooses to play or to quit.
 #include "menu/main_menu.h"
 
+#include <algorithm>
 #include <array>
 
 #include "assets/brick.h"
@@ -17,6 +18,15 @@ namespace {
 
 // The credits go on where they stopped, from one visit to the next and across games.
 CreditsScroll creditsScroll;
+
+// Until the credits' next step after one at `lastStep`, or the panel's switch, nothing moves by
+// itself, and the music plays on until its end wakes the program.
+void declareQuiet(const Title& title, double lastStep) {
+    if (!musicQuiet(title.music) || (title.view == PanelView::Highscores && !title.highscoresShown)) return;
+    double next = title.lastPanelSwitch + PANEL_SWITCH_INTERVAL;
+    if (title.view == PanelView::Credits) next = std::min(next, lastStep + CREDITS_STEP_INTERVAL);
+    quietUntil(next);
+}
 
 }  // namespace
 
@@ -77,6 +87,7 @@ void titlePass(Title& title) {
         blit(Screen(), PANEL_X, PANEL_Y, title.window.get(), BlitMode::Copy);
         title.lastScrollStep = timerSeconds();
         title.highscoresShown = false;
+        declareQuiet(title, title.lastScrollStep);
         sleepFor(1);
     }
     if (title.view == PanelView::Highscores && !title.highscoresShown) {
@@ -87,6 +98,7 @@ void titlePass(Title& title) {
         title.view = title.view == PanelView::Credits ? PanelView::Highscores : PanelView::Credits;
         title.lastPanelSwitch = timerSeconds();
     }
+    declareQuiet(title, title.lastScrollStep);
     sleepFor(1);
 }
 

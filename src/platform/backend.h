@@ -44,6 +44,9 @@ void keyboardTextEntry(bool on);
 // Every sleepFor ends with this: the next key query takes a new batch; a long pause takes what
 // arrived during it at once.
 void keyboardPaused(int milliseconds);
+// Nothing held, tapped, kept or arrived and not yet taken, no picker step waiting: a pass that reads
+// the keys' state now reads what it would read later, unless an input comes.
+bool keyboardIdle();
 inline constexpr int LONG_PAUSE_MS = 10;
 // Defined by each backend: moves the window's (or the script's) events that have arrived into the
 // keyboard's queue.

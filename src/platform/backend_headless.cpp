@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/backend.h"
@@ -67,6 +68,7 @@ struct HeadlessState {
     bool userFilesSettled = true;
     // Paced by input: the time of an input that acted and whose picture is not yet shown.
     double answering = -1;
+    double declaredQuiet = 0;  // what the pass said before its next pause (quietUntil)
 };
 
 HeadlessState state;
@@ -158,9 +160,11 @@ double answerLead() {
 // Hands the process back as the desktop does once its passes are ahead of real time: the picture
 // is shown if it changed (before a long pause it was shown already), then it waits until the
 // deadline or the next input, whichever comes first, until a wake lets the game go on.
-void waitForInput(bool longPause) {
+void waitForInput(bool longPause, double quiet) {
     for (;;) {
         if (!longPause) show();
+        // As the desktop: past a quiet stretch only while no input could act in between.
+        const bool rest = !longPause && answerLead() == 0 && keyboardIdle() && state.heldKeys.empty();
         const long long real = toMicros(state.real);
         long long next = LLONG_MAX;  // the next input to arrive
         for (const KeyEvent& e : state.events)
@@ -171,7 +175,7 @@ void waitForInput(bool longPause) {
         for (const HeldKey& k : state.heldKeys)
             if (k.nextRepeat > real) next = std::min(next, k.nextRepeat);
         const double lead = answerLead();
-        double wake = wakeDeadline(state.pacing, longPause || lead > 0, state.real, state.frameInterval);
+        double wake = wakeDeadline(state.pacing, longPause || lead > 0, state.real, state.frameInterval, rest ? quiet : 0);
         if (next != LLONG_MAX) wake = std::min(wake, static_cast<double>(next) / 1e6);
         for (const auto& [from, to] : state.hidden)
             if (wake >= from && wake < to) wake = to;  // a suspended machine wakes late
@@ -356,12 +360,13 @@ void pumpKeyEvents() {
 }
 
 void sleepFor(int milliseconds) {
+    const double quiet = std::exchange(state.declaredQuiet, 0.0);
     if (state.byInput) {
         const bool longPause = milliseconds >= LONG_PAUSE_MS;
         if (longPause) show();
         if (state.onPause) state.onPause(milliseconds);
         state.real += state.passSeconds;
-        if (pauseNeedsFrame(state.pacing, milliseconds, state.real + answerLead())) waitForInput(longPause);
+        if (pauseNeedsFrame(state.pacing, milliseconds, state.real + answerLead())) waitForInput(longPause, quiet);
         keyboardPaused(milliseconds);
         return;
     }
@@ -387,5 +392,7 @@ void runPasses(bool (*pass)()) {
         if (!goOn) return;
     }
 }
+
+void quietUntil(double seconds) { state.declaredQuiet = seconds; }
 
 double timerSeconds() { return state.paced ? state.pacing.clock : static_cast<double>(state.now) / 1e6; }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/backend.h"
@@ -21,6 +22,7 @@
 #include "platform/picture.h"
 #include "platform/present_renderer.h"
 #include "platform/sdl_keys.h"
+#include "platform/sound.h"
 
 namespace {
 
@@ -52,6 +54,10 @@ Display display;
 // next refresh or the next input. So it wakes once per frame or key, not once per 1 ms pause.
 FramePacing pacing;
 bool pacingStarted = false;
+// What the pass said before its next pause of the time until which it is quiet (quietUntil).
+double declaredQuiet = 0;
+// An event of our own that only ends a wait: a sound played to its end, for the music rule.
+Uint32 wakeEvent = static_cast<Uint32>(-1);
 
 double realSeconds() {
     return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -283,6 +289,14 @@ void pumpEvents() {
     }
 }
 
+// Called on the mixing thread: SDL's event queue may be written from any thread, and the push ends
+// a wait under way.
+void wakeForSound() {
+    SDL_Event event{};
+    event.type = wakeEvent;
+    SDL_PushEvent(&event);
+}
+
 bool requestedDriver(const char* driver) {
     const char* wanted = std::getenv("SDL_VIDEODRIVER");
     return wanted && SDL_strcasecmp(wanted, driver) == 0;
@@ -303,6 +317,7 @@ bool createWindow(int width, int height, bool fullscreen) {
 }
 
 void shutDown() {
+    soundOnStreamEnd(nullptr);
     closeScreen();
     SDL_Quit();
 }
@@ -364,6 +379,8 @@ void initGraphics() {
         return;
     }
     std::atexit(shutDown);
+    wakeEvent = SDL_RegisterEvents(1);
+    if (wakeEvent != static_cast<Uint32>(-1)) soundOnStreamEnd(wakeForSound);
     // SDL falls back to an invisible window when no display is reachable: that is no display.
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
@@ -439,6 +456,13 @@ double answerLead() {
     return answering || !arrived.empty() ? ANSWER_LEAD_SECONDS : 0;
 }
 
+// Whether a wait may sleep through the quiet stretch the pass declared: only while no input could
+// act in between. A held key repeats by the game's own clock, and a pad is read only when the
+// process wakes, as SDL's wait does not watch it (initGraphics): then the wait ends at each refresh.
+bool mayRest(bool longPause) {
+    return !longPause && arrived.empty() && answerLead() == 0 && keyboardIdle() && !padsOpen();
+}
+
 // Blocks until the real time `deadline` or the first event, whichever comes first; what arrived
 // is read, stamped with the time of the wake. Returns that time.
 double waitForInput(double deadline) {
@@ -460,17 +484,20 @@ double waitForInput(double deadline) {
 
 void sleepFor(int milliseconds) {
     const bool longPause = milliseconds >= LONG_PAUSE_MS;
+    const double quiet = std::exchange(declaredQuiet, 0.0);
     // A longer pause shows the picture first, so that it is seen for the whole pause.
     if (longPause) showIfDue(true);
     FramePacing& clock = pacedClock();
     if (pauseNeedsFrame(clock, milliseconds, now() + answerLead())) {
         // Caught up with real time (or busy for too long): the picture if it changed, then a wait
-        // for the next refresh or input; during a long pause, or while an input that arrived waits
-        // for the clock, until the clock. The keys of a long pause wait in the queue until its end.
+        // for the next refresh or input, or past a quiet stretch; during a long pause, or while an
+        // input that arrived waits for the clock, until the clock. The keys of a long pause wait in
+        // the queue until its end.
         double woke = 0;
         do {
             showIfDue(false);
-            double deadline = wakeDeadline(clock, longPause || answerLead() > 0, now(), display.refreshSeconds);
+            double deadline = wakeDeadline(clock, longPause || answerLead() > 0, now(), display.refreshSeconds,
+                                           mayRest(longPause) ? quiet : 0);
             if (pending() && presentThrottled())
                 deadline = std::min(deadline, display.lastShown + display.refreshSeconds);
             woke = waitForInput(deadline);
@@ -478,6 +505,8 @@ void sleepFor(int milliseconds) {
     }
     keyboardPaused(milliseconds);
 }
+
+void quietUntil(double seconds) { declaredQuiet = seconds; }
 
 double timerSeconds() { return pacedClock().clock; }
 

@@ -212,6 +212,10 @@ void sleepFor(int milliseconds) {
 
 double timerSeconds() { return pacedClock().clock; }
 
+// The browser calls at each of its animation frames whatever the passes say; running the passes
+// due then costs less than the frame itself.
+void quietUntil(double) {}
+
 // The browser calls runFrame at each animation frame from here on; main goes no further.
 void runPasses(bool (*pass)()) {
     passes.pass = pass;

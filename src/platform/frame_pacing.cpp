@@ -17,8 +17,10 @@ bool frameResumes(FramePacing& pacing, double frameSeconds) {
     return true;
 }
 
-double wakeDeadline(const FramePacing& pacing, bool untilClock, double realSeconds, double refreshSeconds) {
+double wakeDeadline(const FramePacing& pacing, bool untilClock, double realSeconds, double refreshSeconds,
+                    double quietUntil) {
     if (pacing.clock <= realSeconds) return realSeconds;
     if (untilClock) return pacing.clock;
-    return std::ceil(pacing.clock / refreshSeconds) * refreshSeconds;
+    const double until = std::clamp(quietUntil, pacing.clock, pacing.clock + LONGEST_REST_SECONDS);
+    return std::ceil(until / refreshSeconds) * refreshSeconds;
 }

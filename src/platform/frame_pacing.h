@@ -23,6 +23,9 @@ inline constexpr double BUSY_SECONDS = 0.05;
 // How far ahead of real time the passes may run while an input waits to act or its picture to be
 // shown (the desktop's pacing).
 inline constexpr double ANSWER_LEAD_SECONDS = 0.002;
+// The desktop sleeps through at most this much of a quiet stretch at once (a paused game is quiet
+// for ever).
+inline constexpr double LONGEST_REST_SECONDS = 1.0;
 
 struct FramePacing {
     double clock = 0;    // seconds: the game's time, what timerSeconds reads
@@ -41,6 +44,10 @@ bool frameResumes(FramePacing& pacing, double frameSeconds);
 
 // Until when the desktop waits, its passes being ahead of real time, unless an input comes first:
 // the clock itself during a long pause or while an input that arrived waits for the clock, else
-// the display's first refresh at or after the clock (refreshes fall on whole multiples of
-// `refreshSeconds`). Real time when the passes are not ahead: no wait, only a look at the input.
-double wakeDeadline(const FramePacing& pacing, bool untilClock, double realSeconds, double refreshSeconds);
+// the display's first refresh at or after the clock, or after `quietUntil` where the passes said
+// that nothing changes before it (at most LONGEST_REST_SECONDS ahead; refreshes fall on whole
+// multiples of `refreshSeconds`). Real time when the passes are not ahead: no wait, only a look
+// at the input. At the wake the passes of the quiet stretch run as after any other, the part of it
+// more than CATCH_UP_SECONDS behind skipped: they would have done nothing.
+double wakeDeadline(const FramePacing& pacing, bool untilClock, double realSeconds, double refreshSeconds,
+                    double quietUntil = 0);

@@ -117,6 +117,11 @@ PickerStep readPickerStep();
 // Pauses; what was drawn outside a batch is shown before a pause of 10 ms or more begins.
 void sleepFor(int milliseconds);
 double timerSeconds();
+// Said by a pass just before a pause: unless an input arrives, nothing it or the passes after it
+// draw or play changes before the game's time `seconds`. Holds for that pause only. The desktop
+// then sleeps until the display's refresh after it, not at every refresh, so that what the game
+// shows is shown when it was, with fewer wake-ups.
+void quietUntil(double seconds);
 
 // The program's loop, which the platform owns: runs `pass` again and again, each run paced by the
 // platform, until it returns false. The desktop and the headless backend return then; the page

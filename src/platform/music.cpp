@@ -28,6 +28,11 @@ void toggleMusic(Music& music) {
     music.state = music.state == MusicSwitch::On ? MusicSwitch::StopPending : MusicSwitch::On;
 }
 
+bool musicQuiet(const Music& music) {
+    if (music.state == MusicSwitch::Off) return true;
+    return music.state == MusicSwitch::On && (!music.stream || soundStreamPlaying(music.stream));
+}
+
 void stopMusic(Music& music) { FSOUND_Stream_Stop(music.stream); }
 
 void closeMusic(Music& music) {

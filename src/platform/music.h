@@ -20,5 +20,8 @@ void openMusic(Music& music, const char* fileName);
 void keepMusicGoing(Music& music);
 // On becomes StopPending; StopPending or Off becomes On.
 void toggleMusic(Music& music);
+// The rule has nothing to do until the stream plays to its end or the switch is used: the music
+// plays, or is off, or has no file.
+bool musicQuiet(const Music& music);
 void stopMusic(Music& music);
 void closeMusic(Music& music);

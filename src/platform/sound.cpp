@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -51,6 +52,7 @@ void startLayer(int mixRate, int channels) {
 
 namespace {
 SoundLayer& layer = soundLayer();
+std::atomic<void (*)()> streamEndWake{nullptr};
 
 void freeStream(SoundStream* stream) {
     if (stream->converter) SDL_FreeAudioStream(stream->converter);
@@ -216,9 +218,10 @@ int takeJobs(std::array<MixJob, MAX_CHANNELS>& jobs) {
 }
 
 // Stores what the mix played, unless the game restarted, stopped or moved the stream meanwhile.
-void commitJob(const MixJob& job, int mixRate) {
+// True when the stream has played to its end.
+bool commitJob(const MixJob& job, int mixRate) {
     SoundStream* stream = job.stream;
-    if (job.epoch != stream->epoch) return;
+    if (job.epoch != stream->epoch) return false;
     const unsigned long long played =
         stream->segmentFrames * static_cast<unsigned>(stream->fileRate) / static_cast<unsigned>(mixRate);
     stream->position =
@@ -227,6 +230,7 @@ void commitJob(const MixJob& job, int mixRate) {
         stream->position = stream->length;
         silence(stream);
     }
+    return job.ended;
 }
 }  // namespace
 
@@ -343,6 +347,13 @@ unsigned FSOUND_Stream_GetPosition(SoundStream* stream) {
     return isLive(stream) ? stream->position : 0;
 }
 
+bool soundStreamPlaying(SoundStream* stream) {
+    std::lock_guard lock(layer.mutex);
+    return isLive(stream) && stream->playing;
+}
+
+void soundOnStreamEnd(void (*wake)()) { streamEndWake.store(wake); }
+
 unsigned FSOUND_Stream_GetLength(SoundStream* stream) {
     std::lock_guard lock(layer.mutex);
     return isLive(stream) ? stream->length : 0;
@@ -439,6 +450,7 @@ void soundMix(int16_t* out, int frames) {
 
     std::array<SoundStream*, MAX_CHANNELS> closed{};
     int closedCount = 0;
+    bool ended = false;
     {
         std::lock_guard lock(layer.mutex);
         for (int j = 0; j < jobCount; ++j) {
@@ -447,8 +459,9 @@ void soundMix(int16_t* out, int frames) {
             if (stream->closing)
                 closed[closedCount++] = stream;
             else
-                commitJob(jobs[j], mixRate);
+                ended = commitJob(jobs[j], mixRate) || ended;
         }
     }
     for (int i = 0; i < closedCount; ++i) freeStream(closed[i]);
+    if (auto* wake = streamEndWake.load(); ended && wake) wake();
 }

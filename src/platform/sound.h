@@ -23,6 +23,13 @@ bool FSOUND_Stream_Stop(SoundStream* stream);
 unsigned FSOUND_Stream_GetPosition(SoundStream* stream);
 unsigned FSOUND_Stream_GetLength(SoundStream* stream);
 bool FSOUND_Stream_SetPosition(SoundStream* stream, unsigned position);
+// Whether the stream holds a channel, that is, it was started and has neither been stopped nor
+// played to its end.
+bool soundStreamPlaying(SoundStream* stream);
+// `wake` is called on the mixing thread after a mix in which a stream played to its end, so that
+// a program asleep until its next input wakes for what it does then (the music starts again).
+// nullptr: nobody is told.
+void soundOnStreamEnd(void (*wake)());
 // Volume of a channel, 0..255; kept until set again.
 bool FSOUND_SetVolume(int channel, int volume);
 // Closes a stream and frees it (stopping it first).

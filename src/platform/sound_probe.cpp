@@ -24,11 +24,6 @@ unsigned soundChannelStarts(int channel) {
     return isChannel(channel) ? soundLayer().channels[channel].starts : 0;
 }
 
-bool soundStreamPlaying(SoundStream* stream) {
-    std::lock_guard lock(soundLayer().mutex);
-    return isLive(stream) && stream->playing;
-}
-
 const char* soundStreamFileName(SoundStream* stream) {
     std::lock_guard lock(soundLayer().mutex);
     return isLive(stream) ? stream->fileName.c_str() : "";

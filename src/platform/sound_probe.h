@@ -10,6 +10,5 @@ void soundInitWithoutDevice(int mixRate, int channels);
 SoundStream* soundChannelStream(int channel);
 int soundChannelVolume(int channel);
 unsigned soundChannelStarts(int channel);
-bool soundStreamPlaying(SoundStream* stream);
 // The file a stream was opened from.
 const char* soundStreamFileName(SoundStream* stream);
