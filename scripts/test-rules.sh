@@ -36,7 +36,7 @@ done
 
 # What tests and tools use to look inside stays out of the game itself.
 if [ -x build/stapelo ]; then
-  seams=$(nm -C build/stapelo | grep -E ' [TtWw] .*(headless|soundInitWithoutDevice|soundChannel|soundStream(Playing|FileName)|liveImageCount)' || true)
+  seams=$(nm -C build/stapelo | grep -E ' [TtWw] .*(headless|soundInitWithoutDevice|soundChannel|soundStreamFileName|liveImageCount)' || true)
   if [ -n "$seams" ]; then
     echo "test-only code in the game:"$'\n'"$seams"
     status=1

@@ -11,8 +11,8 @@
 
 #include "game/game_loop.h"
 #include "game/line_clear.h"
-#include "menu/main_menu.h"
 #include "game_support.h"
+#include "menu/main_menu.h"
 
 namespace {
 
@@ -346,7 +346,7 @@ TEST_F(InputPacedGame, AKeyBetweenTwoRefreshesActsAtItsOwnTimeAndItsPictureIsSho
     setupDisplay();
     seedRandom(3);
     pauses.clear();
-    headlessOnPause([this](int) { pauses.push_back({timerSeconds(), 0, game.position.x, 0}); });
+    headlessOnPause([this](int) { pauses.push_back({timerSeconds(), 0, game.position.x, 0, game.position.y}); });
     startGame(game);
     headlessTypeKey(key, KEY_LEFT, "", 0.2);
     while (timerSeconds() < 1.5) playPass(game);

@@ -175,7 +175,8 @@ void waitForInput(bool longPause, double quiet) {
         for (const HeldKey& k : state.heldKeys)
             if (k.nextRepeat > real) next = std::min(next, k.nextRepeat);
         const double lead = answerLead();
-        double wake = wakeDeadline(state.pacing, longPause || lead > 0, state.real, state.frameInterval, rest ? quiet : 0);
+        double wake =
+            wakeDeadline(state.pacing, longPause || lead > 0, state.real, state.frameInterval, rest ? quiet : 0);
         if (next != LLONG_MAX) wake = std::min(wake, static_cast<double>(next) / 1e6);
         for (const auto& [from, to] : state.hidden)
             if (wake >= from && wake < to) wake = to;  // a suspended machine wakes late

@@ -260,27 +260,39 @@ void take(const SDL_Event& event, double at) {
     arrived.push_back({at, event});
 }
 
-// Reads what has arrived. The pads are read here, as SDL's own reading of them would turn every
-// wait into polling every millisecond (initGraphics); their events follow.
+// The pads are read by hand, as SDL's own reading of them would turn every wait into polling
+// every millisecond (initGraphics): their state now, as events taken at once.
+double padsReadAt = -1.0;  // the game's time of the last reading
+void readPads(double at) {
+    if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return;
+    padsReadAt = pacedClock().clock;
+    SDL_GameControllerUpdate();
+    std::array<SDL_Event, 16> events;
+    int count = 0;
+    while ((count = SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_GETEVENT,
+                                   SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERDEVICEREMAPPED)) > 0)
+        for (int i = 0; i < count; ++i) take(events[static_cast<std::size_t>(i)], at);
+}
+
+// Reads what has arrived, the pads first.
 void readArrived(double at) {
-    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_GameControllerUpdate();
+    readPads(at);
     SDL_Event event;
     while (SDL_PollEvent(&event)) take(event, at);
 }
 
 // Between two waits the passes run back to back for a moment only: what arrives meanwhile is read
 // at the next wait, which then returns at once, rather than by a look at the window per pass. The
-// pads are read per pass as before, since a virtual pad keeps only its state: a release and a new
-// press between two reads would be lost.
+// pads are read at every wait and every pass, since a virtual pad keeps only its state: a release
+// and a new press between two reads would be lost. Passes that catch up with real time run within
+// microseconds, in which no real pad moves: there every PAD_READ_SECONDS of game time is enough,
+// as a reading costs more than the pass (the pads' hot-plug sockets are polled each time).
+constexpr double PAD_READ_SECONDS = 0.008;
 void pumpEvents() {
     if (padsOpen()) {
-        SDL_GameControllerUpdate();
-        std::array<SDL_Event, 16> events;
-        const double at = now();
-        int count = 0;
-        while ((count = SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_GETEVENT,
-                                       SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERDEVICEREMAPPED)) > 0)
-            for (int i = 0; i < count; ++i) take(events[static_cast<std::size_t>(i)], at);
+        const double real = now(), clock = pacedClock().clock;
+        const bool catchingUp = clock < real - 0.001;
+        if (!catchingUp || clock - padsReadAt >= PAD_READ_SECONDS) readPads(real);
     }
     while (!arrived.empty() && arrived.front().at <= pacedClock().clock) {
         display.answering = arrived.front().at;
@@ -445,7 +457,12 @@ bool userFilesSettled() { return true; }
 
 void pumpKeyEvents() { pumpEvents(); }
 
-void beginTextEntry() { keyboardTextEntry(true); }
+// The picker starts from the pads as they are now: a virtual pad keeps only its state, and a button
+// let go of just before must count as let go of, however few passes ran since.
+void beginTextEntry() {
+    if (padsOpen()) readPads(now());
+    keyboardTextEntry(true);
+}
 void endTextEntry() { keyboardTextEntry(false); }
 
 namespace {
@@ -457,28 +474,37 @@ double answerLead() {
 }
 
 // Whether a wait may sleep through the quiet stretch the pass declared: only while no input could
-// act in between. A held key repeats by the game's own clock, and a pad is read only when the
-// process wakes, as SDL's wait does not watch it (initGraphics): then the wait ends at each refresh.
-bool mayRest(bool longPause) {
-    return !longPause && arrived.empty() && answerLead() == 0 && keyboardIdle() && !padsOpen();
-}
+// act in between (a held key repeats by the game's own clock).
+bool mayRest(bool longPause) { return !longPause && arrived.empty() && answerLead() == 0 && keyboardIdle(); }
+
+struct Wake {
+    double at;     // real seconds
+    bool stirred;  // an event came, or the pads moved
+};
 
 // Blocks until the real time `deadline` or the first event, whichever comes first; what arrived
-// is read, stamped with the time of the wake. Returns that time.
-double waitForInput(double deadline) {
+// is read, stamped with the time of the wake.
+Wake waitForInput(double deadline) {
     const double left = deadline - now();
     const int milliseconds = left > 0 ? static_cast<int>(std::ceil(left * 1000)) : 0;
     SDL_Event event;
     const bool woken = SDL_WaitEventTimeout(&event, milliseconds) == 1;
     const double woke = now();
     if (!woken) {
-        // The window was quiet: only the pads are left to read; what they report ends the next wait.
-        if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_GameControllerUpdate();
-        return woke;
+        // The window was quiet: only the pads are left to read.
+        readPads(woke);
+        return {woke, !arrived.empty()};
     }
     take(event, woke);
     readArrived(woke);
-    return woke;
+    return {woke, true};
+}
+
+// SDL's wait does not watch the pads (initGraphics): with one open, a wait through a quiet stretch
+// looks at them at each of the display's refreshes, and sleeps on where they did not move.
+double padLook(double deadline, double refreshSeconds) {
+    if (!padsOpen()) return deadline;
+    return std::min(deadline, (std::floor(now() / refreshSeconds) + 1) * refreshSeconds);
 }
 }  // namespace
 
@@ -493,15 +519,18 @@ void sleepFor(int milliseconds) {
         // for the next refresh or input, or past a quiet stretch; during a long pause, or while an
         // input that arrived waits for the clock, until the clock. The keys of a long pause wait in
         // the queue until its end.
-        double woke = 0;
-        do {
+        for (;;) {
             showIfDue(false);
-            double deadline = wakeDeadline(clock, longPause || answerLead() > 0, now(), display.refreshSeconds,
-                                           mayRest(longPause) ? quiet : 0);
+            const bool rest = mayRest(longPause);
+            double deadline =
+                wakeDeadline(clock, longPause || answerLead() > 0, now(), display.refreshSeconds, rest ? quiet : 0);
             if (pending() && presentThrottled())
                 deadline = std::min(deadline, display.lastShown + display.refreshSeconds);
-            woke = waitForInput(deadline);
-        } while (!frameResumes(clock, woke + answerLead()));
+            Wake wake;
+            do wake = waitForInput(rest ? padLook(deadline, display.refreshSeconds) : deadline);
+            while (!wake.stirred && wake.at < deadline);  // the pads did not move: sleep on
+            if (frameResumes(clock, wake.at + answerLead())) break;
+        }
     }
     keyboardPaused(milliseconds);
 }

@@ -215,8 +215,8 @@ bool keyboardIdle() {
     const auto held = [](const std::array<bool, 128>& keys) {
         return std::find(keys.begin(), keys.end(), true) != keys.end();
     };
-    const bool stepping = std::any_of(keyboard.steppers.begin(), keyboard.steppers.end(),
-                                      [](const Stepper& s) { return s.holders > 0; });
+    const bool stepping =
+        std::any_of(keyboard.steppers.begin(), keyboard.steppers.end(), [](const Stepper& s) { return s.holders > 0; });
     return !held(keyboard.held) && !held(keyboard.tapped) && !keyboard.startKept && keyboard.queued.empty() &&
            keyboard.steps.empty() && !stepping;
 }

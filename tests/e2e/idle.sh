@@ -1,4 +1,4 @@
-# The idle title screen sleeps between the display's refreshes: its threads are scheduled in far
+# The idle title screen sleeps between the credits' steps: its threads are scheduled in far
 # fewer times a second than a loop of 1 ms pauses would be (about a thousand), counted exactly
 # from the kernel's schedstat over five seconds. A loose bound, for a busy machine too.
 source "$(dirname "$0")/lib.sh"
@@ -14,4 +14,4 @@ after=$(wakes)
 kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended: $(cat "$WORK/out.log")"
 rate=$(((after - before) / 5))
 echo "idle title screen: $rate wake-ups a second"
-[ "$rate" -lt 300 ] || fail "the idle title screen woke $rate times a second (bound: 300)"
+[ "$rate" -lt 150 ] || fail "the idle title screen woke $rate times a second (bound: 150)"
