@@ -3,14 +3,13 @@
 // the music has to start again then.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <sndfile.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
+#include "../tone.h"
 #include "app/startup.h"
 #include "platform/backend.h"
 #include "platform/sound.h"
@@ -55,15 +54,7 @@ TEST(QuietStretch, SleptThroughUntilASoundEnds) {
 
     const std::string path =
         (std::filesystem::temp_directory_path() / ("stapelo_quiet_" + std::to_string(::getpid()) + ".wav")).string();
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr);
-    const std::vector<short> tone(4410, 1000);  // a tenth of a second
-    sf_writef_short(file, tone.data(), static_cast<sf_count_t>(tone.size()));
-    sf_close(file);
+    writeTone(path, 4410);  // a tenth of a second
     SoundStream* sound = FSOUND_Stream_Open(path.c_str(), STREAM_MODE, 0, 0);
     std::filesystem::remove(path);
     ASSERT_NE(sound, nullptr);
