@@ -23,6 +23,7 @@
 #include "platform/present_renderer.h"
 #include "platform/sdl_keys.h"
 #include "platform/sound.h"
+#include "platform/window_wait.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ struct Display {
     double refreshSeconds = 1.0 / 60;
     double lastShown = -1.0;
     double answering = -1.0;  // when an input acted whose picture is not yet shown; -1: none
+    bool windowWait = false;  // the pads' looks may wait on the window's connection (window_wait.h)
 };
 
 Display display;
@@ -262,7 +264,8 @@ void take(const SDL_Event& event, double at) {
 
 // The pads are read by hand, as SDL's own reading of them would turn every wait into polling
 // every millisecond (initGraphics): their state now, as events taken at once.
-double padsReadAt = -1.0;  // the game's time of the last reading
+double padsReadAt = -1.0;   // the game's time of the last reading
+double padsMovedAt = -1e9;  // real time of the last reading in which a button or stick moved
 void readPads(double at) {
     if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return;
     padsReadAt = pacedClock().clock;
@@ -271,7 +274,11 @@ void readPads(double at) {
     int count = 0;
     while ((count = SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_GETEVENT,
                                    SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERDEVICEREMAPPED)) > 0)
-        for (int i = 0; i < count; ++i) take(events[static_cast<std::size_t>(i)], at);
+        for (int i = 0; i < count; ++i) {
+            const SDL_Event& event = events[static_cast<std::size_t>(i)];
+            if (event.type >= SDL_CONTROLLERAXISMOTION && event.type <= SDL_CONTROLLERBUTTONUP) padsMovedAt = at;
+            take(event, at);
+        }
 }
 
 // Reads what has arrived, the pads first.
@@ -285,14 +292,14 @@ void readArrived(double at) {
 // at the next wait, which then returns at once, rather than by a look at the window per pass. The
 // pads are read at every wait and every pass, since a virtual pad keeps only its state: a release
 // and a new press between two reads would be lost. Passes that catch up with real time run within
-// microseconds, in which no real pad moves: there every PAD_READ_SECONDS of game time is enough,
-// as a reading costs more than the pass (the pads' hot-plug sockets are polled each time).
-constexpr double PAD_READ_SECONDS = 0.008;
+// microseconds, in which no real pad moves: there they are read once per refresh of game time, as
+// a rest looks at them once per refresh of real time, since a reading costs more than the pass (the
+// pads' hot-plug sockets are polled each time).
 void pumpEvents() {
     if (padsOpen()) {
         const double real = now(), clock = pacedClock().clock;
         const bool catchingUp = clock < real - 0.001;
-        if (!catchingUp || clock - padsReadAt >= PAD_READ_SECONDS) readPads(real);
+        if (!catchingUp || clock - padsReadAt >= display.refreshSeconds) readPads(real);
     }
     while (!arrived.empty() && arrived.front().at <= pacedClock().clock) {
         display.answering = arrived.front().at;
@@ -307,6 +314,7 @@ void wakeForSound() {
     SDL_Event event{};
     event.type = wakeEvent;
     SDL_PushEvent(&event);
+    wakeWindowWait();
 }
 
 bool requestedDriver(const char* driver) {
@@ -423,6 +431,7 @@ void openScreen(int width, int height, bool fullscreen) {
     display.ownPixels.assign(static_cast<std::size_t>(width) * height, BLACK);
     display.screen = new Image{width, height, display.ownPixels.data()};
     SDL_StartTextInput();
+    display.windowWait = openWindowWait(display.window);
     display.wholeWindow = true;
     show();
     // Gamepads after the first picture, which they would only delay (looking for them reads every
@@ -435,6 +444,8 @@ bool screenReady() { return display.screen != nullptr; }
 Image* Screen() { return display.screen; }
 
 void closeScreen() {
+    closeWindowWait();
+    display.windowWait = false;
     display.sharedSurface = nullptr;
     closeRendererPresentation(display.rendered);
     std::vector<std::uint32_t>().swap(display.staging);
@@ -482,13 +493,16 @@ struct Wake {
     bool stirred;  // an event came, or the pads moved
 };
 
+int millisecondsUntil(double deadline) {
+    const double left = deadline - now();
+    return left > 0 ? static_cast<int>(std::ceil(left * 1000)) : 0;
+}
+
 // Blocks until the real time `deadline` or the first event, whichever comes first; what arrived
 // is read, stamped with the time of the wake.
 Wake waitForInput(double deadline) {
-    const double left = deadline - now();
-    const int milliseconds = left > 0 ? static_cast<int>(std::ceil(left * 1000)) : 0;
     SDL_Event event;
-    const bool woken = SDL_WaitEventTimeout(&event, milliseconds) == 1;
+    const bool woken = SDL_WaitEventTimeout(&event, millisecondsUntil(deadline)) == 1;
     const double woke = now();
     if (!woken) {
         // The window was quiet: only the pads are left to read.
@@ -501,10 +515,33 @@ Wake waitForInput(double deadline) {
 }
 
 // SDL's wait does not watch the pads (initGraphics): with one open, a wait through a quiet stretch
-// looks at them at each of the display's refreshes, and sleeps on where they did not move.
+// looks at them at each of the display's refreshes, and sleeps on where they did not move. A pad
+// nobody has touched for PAD_ASLEEP_SECONDS (one lying on the desk, plugged in) is looked at every
+// other refresh: each look is a wake of the process, and only the first press after the quiet may
+// come a refresh later, which no player notices on a menu or in a pause.
+constexpr double PAD_ASLEEP_SECONDS = 10;
 double padLook(double deadline, double refreshSeconds) {
-    if (!padsOpen()) return deadline;
-    return std::min(deadline, (std::floor(now() / refreshSeconds) + 1) * refreshSeconds);
+    if (!padsOpen()) {
+        padsMovedAt = -1e9;  // the next pad plugged in starts untouched
+        return deadline;
+    }
+    const double real = now();
+    const double every = real - padsMovedAt < PAD_ASLEEP_SECONDS ? refreshSeconds : 2 * refreshSeconds;
+    return std::min(deadline, (std::floor(real / every) + 1) * every);
+}
+
+// The same wait again after one that came to its time: on the window's connection where it can be
+// (window_wait.h), as nothing is left unread then; the pads are read at the wake.
+Wake waitAgain(double deadline) {
+    if (!display.windowWait) return waitForInput(deadline);
+    const bool woken = waitOnWindow(millisecondsUntil(deadline));
+    const double woke = now();
+    if (!woken) {
+        readPads(woke);
+        return {woke, !arrived.empty()};
+    }
+    readArrived(woke);
+    return {woke, true};
 }
 }  // namespace
 
@@ -526,9 +563,9 @@ void sleepFor(int milliseconds) {
                 wakeDeadline(clock, longPause || answerLead() > 0, now(), display.refreshSeconds, rest ? quiet : 0);
             if (pending() && presentThrottled())
                 deadline = std::min(deadline, display.lastShown + display.refreshSeconds);
-            Wake wake;
-            do wake = waitForInput(rest ? padLook(deadline, display.refreshSeconds) : deadline);
-            while (!wake.stirred && wake.at < deadline);  // the pads did not move: sleep on
+            const auto until = [&] { return rest ? padLook(deadline, display.refreshSeconds) : deadline; };
+            Wake wake = waitForInput(until());
+            while (!wake.stirred && wake.at < deadline) wake = waitAgain(until());  // the pads did not move
             if (frameResumes(clock, wake.at + answerLead())) break;
         }
     }

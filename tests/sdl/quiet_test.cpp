@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "../tone.h"
 #include "app/startup.h"
 #include "platform/backend.h"
 #include "platform/sound.h"
+#include "virtual_pad.h"
 
 namespace {
 
@@ -41,6 +43,22 @@ double quietPasses(double until, Done done) {
     return realSeconds() - start;
 }
 
+// Plays a tenth of a second of sound under quiet passes of a second: the real seconds until they
+// saw its end, or a negative number where no sound device plays.
+double secondsToASoundsEnd() {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("stapelo_quiet_" + std::to_string(::getpid()) + ".wav")).string();
+    writeTone(path, 4410);
+    SoundStream* sound = FSOUND_Stream_Open(path.c_str(), STREAM_MODE, 0, 0);
+    std::filesystem::remove(path);
+    if (!sound) return -1;
+    FSOUND_Stream_Play(4, sound);
+    const double heard = quietPasses(timerSeconds() + 1.0, [&] { return !soundStreamPlaying(sound); });
+    const bool ended = !soundStreamPlaying(sound);
+    FSOUND_Stream_Close(sound);
+    return ended ? heard : -1;
+}
+
 TEST(QuietStretch, SleptThroughUntilASoundEnds) {
     if (!screenReady()) startUp();
     ASSERT_TRUE(screenReady()) << "needs an X display";
@@ -52,18 +70,49 @@ TEST(QuietStretch, SleptThroughUntilASoundEnds) {
     quietPasses(timerSeconds() + 0.5, never);
     EXPECT_LT(wakeUps() - before, 10) << "not a wake at every refresh, 30 in half a second";
 
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("stapelo_quiet_" + std::to_string(::getpid()) + ".wav")).string();
-    writeTone(path, 4410);  // a tenth of a second
-    SoundStream* sound = FSOUND_Stream_Open(path.c_str(), STREAM_MODE, 0, 0);
-    std::filesystem::remove(path);
-    ASSERT_NE(sound, nullptr);
-    FSOUND_Stream_Play(4, sound);
-    const double heard = quietPasses(timerSeconds() + 1.0, [&] { return !soundStreamPlaying(sound); });
-    const bool ended = !soundStreamPlaying(sound);
-    FSOUND_Stream_Close(sound);
-    if (!ended) GTEST_SKIP() << "no sound device plays here";
+    const double heard = secondsToASoundsEnd();
+    if (heard < 0) GTEST_SKIP() << "no sound device plays here";
     EXPECT_LT(heard, 0.6) << "the sleep went on after the sound's end";
+}
+
+// SDL's wait does not watch a pad, so a quiet stretch looks at one plugged in: at every other
+// refresh while nobody touches it, at every refresh for a while after it moved. A press made while
+// the game sleeps is seen within a refresh or two either way.
+TEST(QuietStretch, APadIsLookedAtEveryOtherRefreshUntilUsed) {
+    if (!screenReady()) startUp();
+    ASSERT_TRUE(screenReady()) << "needs an X display";
+    keyboardReset();
+    const auto never = [] { return false; };
+    quietPasses(timerSeconds() + 0.1, never);  // a pad of an earlier test is gone
+    VirtualPad pad;
+    ASSERT_NE(pad.joystick, nullptr) << SDL_GetError();
+    quietPasses(timerSeconds() + 0.1, never);  // and this one taken up
+
+    long long before = wakeUps();
+    quietPasses(timerSeconds() + 0.5, never);
+    const long long untouched = wakeUps() - before;
+    EXPECT_LT(untouched, 24) << "a look at every refresh would be 30 in half a second";
+    // The looks wait on the window's connection, not in SDL's wait: a sound's end still ends them.
+    const double heard = secondsToASoundsEnd();
+    if (heard >= 0) { EXPECT_LT(heard, 0.6) << "the looks slept on after the sound's end"; }
+
+    double pressed = 0;
+    std::thread presser([&] {
+        SDL_Delay(200);
+        pressed = realSeconds();
+        pad.set(SDL_CONTROLLER_BUTTON_X, true);  // S
+    });
+    quietPasses(timerSeconds() + 1.0, [] { return isKeyDown(KEY_S); });
+    const double seen = realSeconds();
+    presser.join();
+    ASSERT_TRUE(isKeyDown(KEY_S)) << "the press during the stretch was not seen";
+    EXPECT_LT(seen - pressed, 0.15) << "a look every other refresh sees it within 34 ms";
+    pad.set(SDL_CONTROLLER_BUTTON_X, false);
+    quietPasses(timerSeconds() + 0.2, never);
+
+    before = wakeUps();
+    quietPasses(timerSeconds() + 0.5, never);
+    EXPECT_GT(wakeUps() - before, untouched + 5) << "a pad just used is looked at every refresh";
 }
 
 }  // namespace

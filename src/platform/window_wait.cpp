@@ -1,0 +1,65 @@
+// The rests' cheap wait (window_wait.h): poll() on the X connection and an eventfd of our own.
+#include "platform/window_wait.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#if defined(__linux__) && defined(SDL_VIDEO_DRIVER_X11)
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace {
+int connection = -1;
+// Made once and kept for the process, so that the mixing thread never writes to a closed one.
+std::atomic<int> wakeDescriptor{-1};
+
+int wakeFd() {
+    static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    return fd;
+}
+}  // namespace
+
+bool openWindowWait(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    connection = -1;
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || wakeFd() < 0) return false;
+    wakeDescriptor = wakeFd();
+    connection = ConnectionNumber(info.info.x11.display);
+    return true;
+}
+
+void closeWindowWait() { connection = -1; }
+
+void wakeWindowWait() {
+    const int fd = wakeDescriptor.load();
+    if (fd < 0) return;
+    const std::uint64_t one = 1;
+    // A full counter (it never is) means a wake is pending anyway.
+    [[maybe_unused]] const auto written = write(fd, &one, sizeof one);
+}
+
+bool waitOnWindow(int milliseconds) {
+    if (connection < 0) return false;
+    std::array<pollfd, 2> watched{{{connection, POLLIN, 0}, {wakeFd(), POLLIN, 0}}};
+    if (poll(watched.data(), watched.size(), milliseconds) <= 0) return false;
+    if (watched[1].revents) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto taken = read(wakeFd(), &count, sizeof count);  // back to nothing
+    }
+    return true;
+}
+
+#else
+
+bool openWindowWait(SDL_Window*) { return false; }
+void closeWindowWait() {}
+void wakeWindowWait() {}
+bool waitOnWindow(int) { return false; }
+
+#endif

@@ -1,0 +1,21 @@
+// A cheap wait for the desktop's rests with a gamepad open (backend_sdl.cpp): SDL's wait does not
+// watch the pads, so such a rest looks at them at every refresh of the display; where the window is
+// on X, a look that sleeps in poll() on the X connection costs a fraction of SDL_WaitEventTimeout,
+// which reads the connection a dozen times at each entry. Elsewhere (Wayland, Windows) there is
+// none, and the looks go through SDL's wait.
+#pragma once
+
+struct SDL_Window;
+
+// Finds the window's connection; false where there is none to wait on.
+bool openWindowWait(SDL_Window* window);
+void closeWindowWait();
+
+// Ends the waitOnWindow under way, or the next one. Safe from any thread (the mixing thread's end
+// of a stream): SDL's own wake of its wait goes to a wait of its own only.
+void wakeWindowWait();
+
+// Blocks until the window's connection has something to read, wakeWindowWait is called, or
+// `milliseconds` pass; true if it was not the time. Only right after SDL's wait or a pump read all
+// there was: what Xlib has already read into its queue is not seen here.
+bool waitOnWindow(int milliseconds);
