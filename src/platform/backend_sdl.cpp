@@ -498,20 +498,24 @@ int millisecondsUntil(double deadline) {
     return left > 0 ? static_cast<int>(std::ceil(left * 1000)) : 0;
 }
 
-// Blocks until the real time `deadline` or the first event, whichever comes first; what arrived
-// is read, stamped with the time of the wake.
+// What a wait that ended at `woke` leaves to read, stamped with that time: all that arrived if
+// something ended it, else (the window was quiet) only the pads.
+Wake readAfterWait(bool woken, double woke) {
+    if (!woken) {
+        readPads(woke);
+        return {woke, !arrived.empty()};
+    }
+    readArrived(woke);
+    return {woke, true};
+}
+
+// Blocks until the real time `deadline` or the first event, whichever comes first.
 Wake waitForInput(double deadline) {
     SDL_Event event;
     const bool woken = SDL_WaitEventTimeout(&event, millisecondsUntil(deadline)) == 1;
     const double woke = now();
-    if (!woken) {
-        // The window was quiet: only the pads are left to read.
-        readPads(woke);
-        return {woke, !arrived.empty()};
-    }
-    take(event, woke);
-    readArrived(woke);
-    return {woke, true};
+    if (woken) take(event, woke);
+    return readAfterWait(woken, woke);
 }
 
 // SDL's wait does not watch the pads (initGraphics): with one open, a wait through a quiet stretch
@@ -531,17 +535,11 @@ double padLook(double deadline, double refreshSeconds) {
 }
 
 // The same wait again after one that came to its time: on the window's connection where it can be
-// (window_wait.h), as nothing is left unread then; the pads are read at the wake.
+// (window_wait.h), as nothing is left unread then.
 Wake waitAgain(double deadline) {
     if (!display.windowWait) return waitForInput(deadline);
     const bool woken = waitOnWindow(millisecondsUntil(deadline));
-    const double woke = now();
-    if (!woken) {
-        readPads(woke);
-        return {woke, !arrived.empty()};
-    }
-    readArrived(woke);
-    return {woke, true};
+    return readAfterWait(woken, now());
 }
 }  // namespace
 

@@ -10,14 +10,13 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 
 namespace {
 int connection = -1;
-// Made once and kept for the process, so that the mixing thread never writes to a closed one.
-std::atomic<int> wakeDescriptor{-1};
 
+// Made once, by whichever thread comes first, and kept for the process, so that the mixing thread
+// never writes to a closed one.
 int wakeFd() {
     static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     return fd;
@@ -29,7 +28,6 @@ bool openWindowWait(SDL_Window* window) {
     SDL_VERSION(&info.version);
     connection = -1;
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || wakeFd() < 0) return false;
-    wakeDescriptor = wakeFd();
     connection = ConnectionNumber(info.info.x11.display);
     return true;
 }
@@ -37,7 +35,7 @@ bool openWindowWait(SDL_Window* window) {
 void closeWindowWait() { connection = -1; }
 
 void wakeWindowWait() {
-    const int fd = wakeDescriptor.load();
+    const int fd = wakeFd();
     if (fd < 0) return;
     const std::uint64_t one = 1;
     // A full counter (it never is) means a wake is pending anyway.
