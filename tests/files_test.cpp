@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/arrivals.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "working_folder.h"
@@ -111,6 +112,24 @@ TEST_F(SoundFolders, AMissingFileIsNamedOnceAndStaysInTheWorkingDirectory) {
     for (int visit = 0; visit < 3; ++visit) EXPECT_EQ(soundFilePath("once.snd"), "once.snd");
     const std::string told = testing::internal::GetCapturedStderr();
     EXPECT_EQ(told.find("stapelo: once.snd "), 0u) << told;
+    EXPECT_EQ(told.find('\n'), told.size() - 1) << told;
+}
+
+// The page's music is fetched after the start: late, not missing, until the page says it arrived
+// or gave up on it; only a search after that names it.
+TEST_F(SoundFolders, AFileOnItsWayIsNamedOnlyOnceItCameToNothing) {
+    soundFileExpected("late.snd");
+    soundFileExpected("given_up.snd");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(soundFilePath("late.snd"), "late.snd");
+    EXPECT_EQ(soundFilePath("given_up.snd"), "given_up.snd");
+    std::ofstream("late.snd") << "sound";
+    soundFileArrived("late.snd");
+    soundFileArrived("given_up.snd");
+    EXPECT_EQ(soundFilePath("late.snd"), "late.snd");
+    EXPECT_EQ(soundFilePath("given_up.snd"), "given_up.snd");
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told.find("stapelo: given_up.snd "), 0u) << told;
     EXPECT_EQ(told.find('\n'), told.size() - 1) << told;
 }
 

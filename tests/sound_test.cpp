@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "platform/arrivals.h"
 #include "platform/music.h"
 #include "platform/sound.h"
 #include "platform/sound_probe.h"
@@ -189,6 +190,55 @@ TEST_F(SoundTest, AStreamPlayedToItsEndWakesTheProgramForTheMusicRule) {
     openMusic(silent, (folder / "missing.wav").c_str());
     EXPECT_TRUE(musicQuiet(silent)) << "no file, nothing to do";
     soundOnStreamEnd(nullptr);
+}
+
+// The page's music arrives after its screen has opened it: the empty stream is opened again once
+// the page says so (not before, though the file be there), and then follows the switch as ever.
+TEST_F(SoundTest, MusicOnItsWayStartsWhenItArrivesAsTheSwitchSays) {
+    struct Case {
+        const char* name;
+        int togglesBeforeArrival;
+        bool playsOnArrival;
+    };
+    const Case cases[] = {{"on.wav", 0, true}, {"off.wav", 1, false}, {"on_again.wav", 2, true}};
+    for (const Case& c : cases) {
+        const std::string path = (folder / c.name).string();
+        soundFileExpected(c.name);
+        Music music;
+        openMusic(music, path.c_str());
+        for (int i = 0; i < c.togglesBeforeArrival; ++i) {
+            toggleMusic(music);
+            keepMusicGoing(music);
+        }
+        EXPECT_TRUE(musicQuiet(music)) << c.name << ": nothing to do while it is on its way";
+        writeSound(c.name, ramp(3000));
+        keepMusicGoing(music);
+        EXPECT_EQ(music.stream, nullptr) << c.name << ": opened before the page said it arrived";
+
+        soundFileArrived(c.name);
+        EXPECT_FALSE(musicQuiet(music)) << c.name;
+        keepMusicGoing(music);
+        ASSERT_NE(music.stream, nullptr) << c.name;
+        EXPECT_EQ(soundStreamPlaying(music.stream), c.playsOnArrival) << c.name;
+        if (!c.playsOnArrival) {
+            toggleMusic(music);
+            keepMusicGoing(music);
+            EXPECT_TRUE(soundStreamPlaying(music.stream)) << c.name << ": switched on after it arrived";
+        }
+        mix(100);
+        EXPECT_EQ(FSOUND_Stream_GetPosition(music.stream), 100u) << c.name << ": from its start";
+        closeMusic(music);
+    }
+
+    // Another file's arrival opens nothing that is not there.
+    soundFileExpected("never.wav");
+    Music never;
+    openMusic(never, (folder / "never.wav").c_str());
+    soundFileArrived("other.wav");
+    keepMusicGoing(never);
+    EXPECT_EQ(never.stream, nullptr);
+    EXPECT_TRUE(musicQuiet(never)) << "tried once, then nothing to do";
+    soundFileArrived("never.wav");
 }
 
 TEST_F(SoundTest, SetPositionSeeks) {

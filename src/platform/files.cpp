@@ -30,6 +30,7 @@
 #include <emscripten.h>
 #endif
 
+#include "platform/arrivals.h"
 #include "platform/backend.h"
 
 namespace fs = std::filesystem;
@@ -83,8 +84,9 @@ bool readable(const fs::path& path) {
 }
 
 // Tells once per file name that it was found nowhere: the game stays silent for it, and whoever
-// started it from a terminal learns why.
+// started it from a terminal learns why. A file still on its way (the page's music) is not missing.
 void tellSoundMissing(const std::string& name, const std::vector<std::string>& folders) {
+    if (soundFileOnItsWay(name)) return;
     static std::mutex mutex;
     static std::set<std::string> told;
     std::lock_guard lock(mutex);

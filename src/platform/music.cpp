@@ -1,13 +1,23 @@
 // The music keep-alive and switch shared by the title screen and the game.
 #include "platform/music.h"
+#include "platform/arrivals.h"
+
+namespace {
+void openStream(Music& music) {
+    music.arrivals = soundFileArrivals();
+    music.stream = FSOUND_Stream_Open(music.fileName.c_str(), STREAM_MODE, 0, 0);
+    music.startPosition = FSOUND_Stream_GetPosition(music.stream);
+}
+}  // namespace
 
 void openMusic(Music& music, const char* fileName) {
-    music.stream = FSOUND_Stream_Open(fileName, STREAM_MODE, 0, 0);
-    music.startPosition = FSOUND_Stream_GetPosition(music.stream);
+    music.fileName = fileName;
+    openStream(music);
     music.state = MusicSwitch::On;
 }
 
 void keepMusicGoing(Music& music) {
+    if (!music.stream && music.arrivals != soundFileArrivals()) openStream(music);
     if (music.state == MusicSwitch::On) {
         const unsigned position = FSOUND_Stream_GetPosition(music.stream);
         const unsigned length = FSOUND_Stream_GetLength(music.stream);
@@ -29,6 +39,7 @@ void toggleMusic(Music& music) {
 }
 
 bool musicQuiet(const Music& music) {
+    if (!music.stream && music.arrivals != soundFileArrivals()) return false;  // to be opened
     if (music.state == MusicSwitch::Off) return true;
     return music.state == MusicSwitch::On && (!music.stream || soundStreamPlaying(music.stream));
 }
