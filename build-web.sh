@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Builds the game for the browser: build-web/index.html with index.js, index.wasm and index.data
-# (the five sound files), the manifest with its icons and the service worker that keeps the page
-# for play without a network, to be served as static files. Installs what is missing (sudo only when
+# Builds the game for the browser: build-web/index.html with index.js, index.wasm and the five sound
+# files, the manifest with its icons and the service worker that keeps the page for play without a
+# network, with compressed copies (.gz, .br) of those that compress, to be served as static files. Installs what is missing (sudo only when
 # not root); the libraries are built once into a cache (scripts/web-deps.sh), so a repeat build
 # takes seconds. Extra arguments go to CMake.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 source scripts/install-missing.sh
-install_missing emscripten cmake ninja-build make pkg-config dpkg-dev g++ libsndfile1-dev zlib1g-dev
+install_missing emscripten cmake ninja-build make pkg-config dpkg-dev g++ libsndfile1-dev zlib1g-dev brotli
 
 deps="$(scripts/web-deps.sh)"
 # shellcheck disable=SC1091  # made by web-deps.sh
@@ -42,6 +42,9 @@ fi
 cmake --build build-web --target page -j2
 
 echo "Built build-web/: serve it with 'python3 -m http.server' there and open http://localhost:8000/"
-for file in index.html index.js index.wasm index.data manifest.webmanifest icon-192.png icon-512.png sw.js; do
-  printf '  %-20s %9d bytes, %9d gzipped\n' "$file" "$(stat -c %s "build-web/$file")" "$(gzip -9c "build-web/$file" | wc -c)"
+size() { if [ -f "$1" ]; then stat -c %s "$1"; else echo -; fi; }
+for file in index.html index.js index.wasm snd0.snd snd1.snd snd2.snd main.snd game.snd manifest.webmanifest \
+  icon-192.png icon-512.png sw.js; do
+  printf '  %-20s %9s bytes, %9s as .gz, %9s as .br\n' "$file" "$(size "build-web/$file")" "$(size "build-web/$file.gz")" \
+    "$(size "build-web/$file.br")"
 done

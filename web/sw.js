@@ -7,12 +7,13 @@
 'use strict';
 const VERSION = '@STAPELO_WEB_VERSION@';
 const CACHE = 'stapelo-' + VERSION;
-const FILES = ['index.html', 'index.js', 'index.wasm', 'index.data', 'manifest.webmanifest', 'icon-192.png',
-  'icon-512.png'];
+const FILES = ['index.html', 'index.js', 'index.wasm', 'snd0.snd', 'snd1.snd', 'snd2.snd', 'main.snd', 'game.snd',
+  'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
 
 self.addEventListener('install', (event) => {
   // Each file checked with the server: the browser's own copy may be the old build's, and when it
-  // is not, the first visit does not download the page twice.
+  // is not, the first visit does not download the page twice (the page registers this worker only
+  // once its music has arrived, web/offline.js).
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'no-cache' })))));
 });
 

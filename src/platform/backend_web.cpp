@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/arrivals.h"
 #include "platform/backend.h"
 #include "platform/controls.h"
 #include "platform/frame_pacing.h"
@@ -204,6 +205,10 @@ void endTextEntry() {
 extern "C" EMSCRIPTEN_KEEPALIVE void stapeloControl(int control, int down) { pushPageControl(control, down != 0); }
 // A character from the page's text field.
 extern "C" EMSCRIPTEN_KEEPALIVE void stapeloText(int codePoint) { pushPageText(codePoint); }
+// The page's music, fetched once the game runs (web/loading.js): named before main, and again once
+// the file is written whole into the file system or its fetch gave up.
+extern "C" EMSCRIPTEN_KEEPALIVE void stapeloSoundExpected(const char* name) { soundFileExpected(name); }
+extern "C" EMSCRIPTEN_KEEPALIVE void stapeloSoundArrived(const char* name) { soundFileArrived(name); }
 
 void sleepFor(int milliseconds) {
     if (pauseNeedsFrame(pacedClock(), milliseconds, realSeconds())) passes.frameDue = true;

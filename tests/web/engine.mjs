@@ -50,7 +50,7 @@ const figures = {};
 before(async () => {
   work = mkdtempSync(join(tmpdir(), 'stapelo-engine-'));
   renderReference(renderScreens, work);
-  server = await serveBuild(build, INSTRUMENTATION, { 'probe.html': PROBE_PAGE });
+  server = await serveBuild(build, INSTRUMENTATION, { 'probe.html': PROBE_PAGE }, { precompressed: true });
   engine = await launchEngine(engineName);
   page = engine.page;
   console.log(`${engineName}: ${engine.version}`);
@@ -134,7 +134,7 @@ test('loaded once, the page plays with the network cut: the title screen and a g
     const names = await caches.keys();
     return names.length === 1 ? (await (await caches.open(names[0])).keys()).length : 0;
   });
-  for (const deadline = Date.now() + 30000; (await kept()) < 7;) {
+  for (const deadline = Date.now() + 30000; (await kept()) < 11;) {
     assert.ok(Date.now() < deadline, 'the service worker did not keep the page\'s files within 30 s');
     await page.waitForTimeout(200);
   }

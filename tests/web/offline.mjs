@@ -14,9 +14,10 @@ const [url] = process.argv.slice(2);
 assert.ok(url, 'usage: node offline.mjs URL RENDER_SCREENS');
 
 // What the service worker keeps, in the order the build hashes them (cmake/web_offline.cmake).
-const KEPT = ['index.html', 'index.js', 'index.wasm', 'index.data', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
+const KEPT = ['index.html', 'index.js', 'index.wasm', 'snd0.snd', 'snd1.snd', 'snd2.snd', 'main.snd', 'game.snd',
+  'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
 const TYPES = { html: 'text/html', js: 'text/javascript', wasm: 'application/wasm', webmanifest: 'application/manifest+json',
-  png: 'image/png', data: 'application/octet-stream' };
+  png: 'image/png' };
 
 let browser;
 
