@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser stage of ./test.sh: the browser build (./build-web.sh) played in each browser engine
 # as Debian ships it: Chromium, headless, through playwright-core (tests/web/play.mjs and the
-# scripts beside it, the build served on 127.0.0.1 as static files); Firefox (headless, through
+# scripts beside it, the build served on 127.0.0.1 as static files, compressed as a host sends
+# them; tests/web/loading.mjs measures the first visit on a phone's connection); Firefox (headless, through
 # puppeteer-core over WebDriver BiDi) and WebKit (WebKitGTK's MiniBrowser in a virtual X server,
 # through selenium-webdriver and WebKitWebDriver), both through tests/web/engine.mjs, with a sound
 # server of their own; then the desktop game's idle CPU on its title screen, measured as the page's
@@ -53,8 +54,9 @@ status=0
 render="$PWD/$linux/render_screens"
 if has chromium; then
   start=$SECONDS
-  # Port 0: the system picks a free one, which the server then names.
-  python3 -u -m http.server 0 --bind 127.0.0.1 --directory build-web >"$WORK/http.log" 2>&1 &
+  # Served as a host serves it, compressed; port 0: the system picks a free one, which the server
+  # then names.
+  python3 -u tests/web/serve.py --precompressed build-web >"$WORK/http.log" 2>&1 &
   server=$!
   port=""
   for _ in $(seq 50); do
@@ -67,6 +69,8 @@ if has chromium; then
     node --test-reporter=spec "tests/web/$script.mjs" "http://127.0.0.1:$port/" "$render" || status=$?
   done
   kill "$server"
+  # The first visit on a phone's connection, from a plain and a compressing server of its own.
+  node --test-reporter=spec tests/web/loading.mjs build-web || status=$?
   echo "chromium: $((SECONDS - start)) s"
 fi
 
