@@ -10,11 +10,12 @@
 //   node loading.mjs BUILD [RUNS]
 // BUILD is build-web/.
 import { spawn } from 'node:child_process';
+import { statSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { instrumentPage, launch, newPage } from './lib.mjs';
+import { instrumentPage, launch, loadTitle, newPage, startGame } from './lib.mjs';
 
 const [build, runs = '1'] = process.argv.slice(2);
 assert.ok(build, 'usage: node loading.mjs BUILD [RUNS]');
@@ -133,6 +134,45 @@ async function visit(url, network) {
     bytesInAll: entries.reduce((sum, e) => sum + e.bytes, 0) + workerBytes,
   };
 }
+
+test('the page counts against the sizes of the files the title needs, as the build wrote them', async () => {
+  const page = await newPage(browser);
+  await loadTitle(page, servers.compressing.url);
+  const written = await page.evaluate(() => stapeloBytes);
+  for (const [name, bytes] of Object.entries(written)) assert.equal(bytes, statSync(join(build, name)).size, name);
+  assert.deepEqual(Object.keys(written).sort(), ['index.js', 'index.wasm', 'snd0.snd', 'snd1.snd', 'snd2.snd']);
+  assert.equal(await page.evaluate(() => document.getElementById('percent').textContent), '100 %');
+  await page.context().close();
+});
+
+test('a file the title needs that does not come: the page says so and what to do, and nothing starts', async () => {
+  for (const [name, answer] of [['index.js', 'abort'], ['index.wasm', 404], ['snd1.snd', 'abort']]) {
+    const page = await newPage(browser);
+    await page.route(`**/${name}`, (route) => (answer === 'abort' ? route.abort() : route.fulfill({ status: answer })));
+    await page.goto(servers.compressing.url);
+    await page.waitForFunction(() => /nicht geladen/.test(document.getElementById('note').textContent), null, { timeout: 10000 });
+    const [message, canvasHidden, progressHidden] = await page.evaluate(() =>
+      [document.getElementById('message').textContent, document.getElementById('canvas').hidden, document.getElementById('progress').hidden]);
+    assert.equal(message, 'Stapelo konnte nicht geladen werden. Zum erneuten Versuch die Seite neu laden.', name);
+    assert.ok(canvasHidden && progressHidden, name);
+    await page.context().close();
+  }
+});
+
+test('music that does not come: said once on the console, and the title and a game go on without it', async () => {
+  const page = await newPage(browser);
+  await page.route('**/main.snd', (route) => route.abort());
+  await loadTitle(page, servers.compressing.url);
+  for (const deadline = Date.now() + 10000; !page.consoleLines.some((line) => line.startsWith('stapelo: '));) {
+    assert.ok(Date.now() < deadline, 'nothing said of the music that did not come');
+    await page.waitForTimeout(100);
+  }
+  await startGame(page);
+  const lines = page.consoleLines.filter((line) => line.startsWith('stapelo: '));
+  assert.equal(lines.length, 1, lines.join('\n'));
+  assert.match(lines[0], /^stapelo: main\.snd did not arrive/);
+  await page.context().close();
+});
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
