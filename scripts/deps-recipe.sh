@@ -12,7 +12,10 @@
 #                  own arguments: (../configure --host=...) or (emconfigure ../configure ...)
 #   RUN_MAKE       how make runs: (make) or (emmake make)
 #   SNDFILE_FLAGS  libsndfile's C flags: -DSF_WITHOUT_OPUS and -DSF_WITHOUT_ENCODERS leave out the
-#                  codecs the game never uses (scripts/libsndfile-decode-only.patch)
+#                  codecs the game never uses, -DSF_ONLY_OGG_AND_FLAC the containers it never reads
+#                  (scripts/libsndfile-decode-only.patch)
+#   SDL_ARGS       SDL2's CMake arguments beyond the static build: the parts of it a platform leaves
+#                  out (may be empty)
 
 # In build order: the codecs before libsndfile, whose build finds FLAC only together with Vorbis and
 # Opus, so Opus is built even where the patch keeps it out of the game.
@@ -62,7 +65,7 @@ sndfile_package() {
 # Builds the six libraries into PREFIX from the sources in WORK (deps_fetch).
 deps_build() {
   # SDL2 needs none of the others: it builds beside them, filling the cores their configure steps leave idle.
-  step libsdl2 cmake_package libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF &
+  step libsdl2 cmake_package libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF "${SDL_ARGS[@]}" &
   local sdl=$!
   trap wait EXIT  # a failure below leaves no build running in the cache
   step libogg cmake_package libogg -DINSTALL_DOCS=OFF

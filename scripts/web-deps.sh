@@ -54,14 +54,19 @@ EMULATOR="$(command -v node)${node_flags:+;$node_flags}"
 export PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig" PKG_CONFIG_PATH='' EM_PKG_CONFIG_PATH="$PREFIX/lib/pkgconfig"
 
 RUN_CMAKE=(emcmake cmake)
-CMAKE_ARGS=("-DCMAKE_CROSSCOMPILING_EMULATOR=$EMULATOR" -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_FIND_ROOT_PATH="$PREFIX")
+# Built for size: every byte of the libraries is downloaded before the title screen shows.
+CMAKE_ARGS=("-DCMAKE_CROSSCOMPILING_EMULATOR=$EMULATOR" -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_FIND_ROOT_PATH="$PREFIX"
+  "-DCMAKE_C_FLAGS_RELEASE=-Os -DNDEBUG")
 # opus's configure runs without --host, which its config.sub does not know; so it takes the build
 # machine's x86 for the target and would enable its intrinsics and run-time CPU detection.
 RUN_CONFIGURE=(emconfigure ../configure --disable-rtcd --disable-intrinsics)
 RUN_MAKE=(emmake make)
-# The page reads Ogg Vorbis and FLAC and writes no sound: Opus and the encoders stay out of the
-# download (scripts/libsndfile-decode-only.patch).
-SNDFILE_FLAGS=(-DSF_WITHOUT_OPUS -DSF_WITHOUT_ENCODERS)
+# The page reads Ogg Vorbis and FLAC and writes no sound: Opus, the encoders and the other
+# containers stay out of the download (scripts/libsndfile-decode-only.patch).
+SNDFILE_FLAGS=(-DSF_WITHOUT_OPUS -DSF_WITHOUT_ENCODERS -DSF_ONLY_OGG_AND_FLAC)
+# The page draws into the canvas's own surface, with no renderer, blit or conversion of SDL's, and
+# neither rumbles nor uses OpenGL.
+SDL_ARGS=(-DSDL_RENDER=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_HAPTIC=OFF -DCMAKE_C_FLAGS=-DSDL_LEAN_AND_MEAN=1)
 deps_build
 
 # A test program that did not run shows as a wrong type size.

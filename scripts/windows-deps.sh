@@ -25,5 +25,6 @@ RUN_MAKE=(make)
 # Static FLAC must not be declared as imported from a DLL. The codecs the game does not use stay:
 # on the desktop their size matters little, and the Windows libsndfile stays the one Linux has.
 SNDFILE_FLAGS=(-DFLAC__NO_DLL)
+SDL_ARGS=()
 deps_build
 deps_finish
