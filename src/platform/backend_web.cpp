@@ -1,7 +1,7 @@
 // The page in a browser (emscripten): the passes run from the browser's animation frames, paced by
 // them (platform/frame_pacing.h); the Screen shown on the page's 800 x 600 canvas, which the page
 // scales; the canvas's events, pads and the page's controls into the keyboard; what the page and
-// the game tell each other (web/touch.js).
+// the game tell each other (web/touch.js, web/loading.js).
 #include <SDL.h>
 #include <emscripten.h>
 

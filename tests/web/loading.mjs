@@ -10,7 +10,7 @@
 //   node loading.mjs BUILD [RUNS]
 // BUILD is build-web/.
 import { spawn } from 'node:child_process';
-import { statSync } from 'node:fs';
+import { readFileSync, statSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
@@ -26,7 +26,8 @@ const NETWORKS = {
   '4G': { latency: 85, downloadThroughput: 9e6 / 8, uploadThroughput: 1.5e6 / 8 },
 };
 const MUSIC = ['main.snd', 'game.snd'];
-const KEPT_FILES = 11;  // what the service worker keeps (web/sw.js)
+// How many files the service worker keeps: the build's list (web/sw.js).
+const KEPT_FILES = readFileSync(join(build, 'sw.js'), 'utf8').match(/const FILES = \[([^\]]*)\]/)[1].split(',').length;
 
 let browser;
 const servers = {};
