@@ -63,7 +63,7 @@ if has chromium; then
     sleep 0.1
   done
   [ -n "$port" ] || { cat "$WORK/http.log"; echo "the web server did not start"; exit 1; }
-  for script in play storage touch offline pacing; do
+  for script in play storage tabs touch offline pacing; do
     node --test-reporter=spec "tests/web/$script.mjs" "http://127.0.0.1:$port/" "$render" || status=$?
   done
   kill "$server"
