@@ -122,7 +122,7 @@ test('a whole game to the name entry: a name with an umlaut kept across a reload
 });
 
 test('two tabs, a name entered in each one after the other: both kept, and shown in the other tab', async (t) => {
-  if (!engine.newTab) return t.skip('the driver opens no second tab here');
+  if (!engine.newTab) return t.skip('played in Chromium and Firefox');
   const second = await engine.newTab();
   try {
     await checkTwoTabs(page, second, server.url, renderScreens, work);
