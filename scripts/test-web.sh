@@ -53,7 +53,9 @@ status=0
 render="$PWD/$linux/render_screens"
 if has chromium; then
   start=$SECONDS
-  # Port 0: the system picks a free one, which the server then names.
+  # Port 0: the system picks a free one, which the server then names. The log is made first: the
+  # server's shell may open it only after the first look for the port.
+  : >"$WORK/http.log"
   python3 -u -m http.server 0 --bind 127.0.0.1 --directory build-web >"$WORK/http.log" 2>&1 &
   server=$!
   port=""

@@ -130,14 +130,24 @@ export async function readTable(page) {
   return bytes && Buffer.from(bytes);
 }
 
-// Writes `bytes` as the game's table and keeps it in the browser's storage the way the game's own
-// save does, so that the next load finds it.
+// Writes `bytes` as the game's table, in memory and in the browser's storage as the page keeps it
+// there, so that the next load finds it. The page has opened its storage before.
 export async function storeTable(page, bytes) {
-  const refused = await page.evaluate(async ([path, bytes]) => {
+  const refused = await page.evaluate(([path, bytes]) => new Promise((resolve) => {
     FS.writeFile(path, new Uint8Array(bytes));
-    await stapeloKeepFile(path);
-    return stapeloStorage.refused;
-  }, [TABLE, [...bytes]]);
+    const request = indexedDB.open('/stapelo', 21);
+    request.onerror = () => resolve(String(request.error));
+    request.onsuccess = () => {
+      const db = request.result;
+      const transaction = db.transaction(['FILE_DATA'], 'readwrite');
+      transaction.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(bytes) }, path);
+      transaction.oncomplete = () => {
+        db.close();
+        resolve(null);
+      };
+      transaction.onabort = () => resolve(String(transaction.error));
+    };
+  }), [TABLE, [...bytes]]);
   assert.equal(refused, null, 'the browser\'s storage refused the table');
 }
 
@@ -161,7 +171,7 @@ export async function storedTable(page) {
 
 // Two tabs of one browser, sharing its storage: a game in each to its name entry, then the names
 // ended one after the other, "Erste" in the first tab and "Zweite" in the second, which read its
-// table before the first one's save. The storage keeps both results, ordered by their points (an
+// table before the first one's save and is not told of it. The storage keeps both results, ordered by their points (an
 // equal one below the one saved before it), and the first tab, on its title screen since, shows
 // both in its highscores panel at its next switch. `address` is the page's; `folder` is for the
 // reference picture, drawn by the Linux build's `renderScreens`.
@@ -176,6 +186,10 @@ export async function checkTwoTabs(first, second, address, renderScreens, folder
     await page.bringToFront();
     await playGame(page);
   }
+  // The second tab hears nothing of the first one's save, as a tab the browser froze meanwhile:
+  // its table in memory stays the one it read, and only the save's merge in the storage keeps the
+  // first result.
+  await second.evaluate(() => { stapeloStorage.channel.onmessage = null; });
   for (const [page, name] of [[first, 'Erste'], [second, 'Zweite']]) {
     await page.bringToFront();
     await enterName(page, name);
