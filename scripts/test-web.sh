@@ -55,7 +55,9 @@ render="$PWD/$linux/render_screens"
 if has chromium; then
   start=$SECONDS
   # Served as a host serves it, compressed; port 0: the system picks a free one, which the server
-  # then names.
+  # then names. The log is made first: the server's shell may open it only after the first look
+  # for the port.
+  : >"$WORK/http.log"
   python3 -u tests/web/serve.py --precompressed build-web >"$WORK/http.log" 2>&1 &
   server=$!
   port=""
@@ -65,7 +67,7 @@ if has chromium; then
     sleep 0.1
   done
   [ -n "$port" ] || { cat "$WORK/http.log"; echo "the web server did not start"; exit 1; }
-  for script in play storage touch offline pacing; do
+  for script in play storage tabs touch offline pacing; do
     node --test-reporter=spec "tests/web/$script.mjs" "http://127.0.0.1:$port/" "$render" || status=$?
   done
   kill "$server"

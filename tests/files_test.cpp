@@ -1,11 +1,16 @@
 // The game's files: where a sound file is found, the per-user folder an installed game keeps its
 // own in, and a file replaced whole in a folder that is made on first need, or not at all.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 
 #include "platform/arrivals.h"
 #include "platform/files.h"
@@ -63,6 +68,38 @@ TEST_F(ReplacedFiles, AFolderThatCannotBeMadeWritesNothing) {
     EXPECT_FALSE(save.saved);
     EXPECT_EQ(save.reason, "File exists");
     EXPECT_EQ(read("share"), "a file where the folder would go");
+}
+
+// A change under the file's lock: it sees the file as it is, and a file made only to be locked is
+// gone again when the change writes nothing. A lock that another holds is waited for only so long;
+// then the change is made without it, and the caller is told.
+TEST_F(ReplacedFiles, AnUpdateChangesTheFileAsItIsUnderItsLock) {
+    const auto append = [](const FileStart& now) { return std::optional<std::string>(now.bytes + "+"); };
+    const auto leave = [](const FileStart&) { return std::optional<std::string>(); };
+
+    FileUpdated update = updateFile("table", 16, leave);
+    EXPECT_EQ(update.before.found, FileFound::Missing);
+    EXPECT_FALSE(update.changed);
+    EXPECT_FALSE(fs::exists("table")) << "the file made to be locked stays";
+
+    update = updateFile("folder/table", 16, append);
+    EXPECT_EQ(update.before.found, FileFound::Missing);
+    EXPECT_TRUE(update.changed && update.save.saved);
+    EXPECT_EQ(read("folder/table"), "+");
+
+    // Another copy holds the lock on the file there now.
+    const int held = open("folder/table", O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    update = updateFile("folder/table", 16, append, 0.05);
+    EXPECT_TRUE(update.lockWaitedOut);
+    EXPECT_TRUE(update.save.saved);
+    EXPECT_EQ(read("folder/table"), "++");
+    // That copy's lock is on a file the save replaced: the next update locks the new one at once.
+    update = updateFile("folder/table", 16, append, 0.05);
+    EXPECT_FALSE(update.lockWaitedOut);
+    EXPECT_EQ(read("folder/table"), "+++");
+    close(held);
+    EXPECT_EQ(temporaryFilesIn("folder"), 0);
 }
 
 // A build that is not installed looks in the working directory first, then beside the program.

@@ -53,6 +53,12 @@ HighscoreTable tableOf(const std::string& file) {
     return table;
 }
 
+std::string fileOf(const HighscoreTable& table) {
+    std::string bytes;
+    for (const HighscoreEntry& entry : table) bytes += record(entryName(entry), entry.points);
+    return bytes;
+}
+
 void expectTable(const HighscoreTable& actual, const HighscoreTable& expected) {
     for (int i = 0; i < HIGHSCORE_PLACES; ++i) {
         EXPECT_EQ(entryName(actual[i]), entryName(expected[i])) << "place " << i + 1;
@@ -283,7 +289,8 @@ std::map<std::string, std::string> linksHere() {
 // Where a save goes and what it keeps: through links to the table they end at (the links stay),
 // the table's mode, owner and group, a new table's mode from the umask; a folder that takes no new
 // files gets the table written in place; a table the player may not write stays as it is, and one
-// line says so. Permissions bind only a user other than root: those cases run as one.
+// line says so. The same for a game's result saved under the lock, which is placed in the table
+// found there. Permissions bind only a user other than root: those cases run as one.
 TEST_F(HighscoreFile, SavesGoWhereTheTableIsAndKeepWhatItHas) {
     struct Case {
         const char* what;
@@ -347,47 +354,154 @@ TEST_F(HighscoreFile, SavesGoWhereTheTableIsAndKeepWhatItHas) {
     const mode_t umaskBefore = umask(002);
     bool noOtherUser = false;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        chmod(folder.c_str(), 0700);
-        for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
-        fs::create_directory("other");
-        c.make(record("Alt", 500) + std::string(144, '\0'));
-        chmod(folder.c_str(), c.folderMode);
-        const std::map<std::string, std::string> links = linksHere();
-        struct stat before {};
-        const bool existed = c.table && stat(c.table, &before) == 0;
-        const std::string kept = existed ? readFile(c.table) : "";
+        for (const bool merging : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (merging ? ", saveResult" : ", saveHighscoreTable"));
+            chmod(folder.c_str(), 0700);
+            for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
+            fs::create_directory("other");
+            c.make(record("Alt", 500) + std::string(144, '\0'));
+            chmod(folder.c_str(), c.folderMode);
+            const std::map<std::string, std::string> links = linksHere();
+            struct stat before {};
+            const bool existed = c.table && stat(c.table, &before) == 0;
+            const std::string kept = existed ? readFile(c.table) : "";
+            // The result placed in the table there: first, above "Alt" or the defaults.
+            HighscoreTable placed = tableOf(existed ? (kept + std::string(160, '\0')).substr(0, 160) : defaultFile());
+            insertResult(placed, 1, 12345);
+            setEntryName(placed[0], "Neu");
 
-        const auto saveAndCheck = [&] {
-            ::testing::internal::CaptureStderr();
-            saveHighscoreTable(newer);
-            EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-                      c.saved ? ""
-                              : "stapelo: stapelo.hsc could not be written ("s + c.reason +
-                                    "); it stays as it is, and this game's result is not saved\n");
-            EXPECT_EQ(linksHere(), links);
-            EXPECT_EQ(temporaryFilesIn() + temporaryFilesIn("other"), 0);
-            if (!c.table) return;
-            EXPECT_EQ(readFile(c.table), c.saved ? newerBytes : kept);
-            struct stat after {};
-            ASSERT_EQ(stat(c.table, &after), 0);
-            EXPECT_EQ(after.st_mode & 07777, c.mode);
-            if (!existed) return;
-            EXPECT_EQ(after.st_uid, before.st_uid);
-            EXPECT_EQ(after.st_gid, before.st_gid);
-            EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace || !c.saved) << "written in place";
-        };
-        if (!c.asPlayer) {
-            saveAndCheck();
-            continue;
+            const auto saveAndCheck = [&] {
+                ::testing::internal::CaptureStderr();
+                if (merging) {
+                    saveResult(12345, "Neu");
+                } else {
+                    saveHighscoreTable(newer);
+                }
+                // A loop of links cannot be read either, and the merging save reads first.
+                const std::string failed = merging && !c.table ? "read" : "written";
+                EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                          c.saved ? ""
+                                  : "stapelo: stapelo.hsc could not be " + failed + " ("s + c.reason +
+                                        "); it stays as it is, and this game's result is not saved\n");
+                EXPECT_EQ(linksHere(), links);
+                EXPECT_EQ(temporaryFilesIn() + temporaryFilesIn("other"), 0);
+                if (!c.table) return;
+                EXPECT_EQ(readFile(c.table), !c.saved ? kept : merging ? fileOf(placed) : newerBytes);
+                struct stat after {};
+                ASSERT_EQ(stat(c.table, &after), 0);
+                EXPECT_EQ(after.st_mode & 07777, c.mode);
+                if (!existed) return;
+                EXPECT_EQ(after.st_uid, before.st_uid);
+                EXPECT_EQ(after.st_gid, before.st_gid);
+                EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace || !c.saved) << "written in place";
+            };
+            if (!c.asPlayer) {
+                saveAndCheck();
+                continue;
+            }
+            const ChildRun run = runUnprivileged(saveAndCheck);
+            noOtherUser = noOtherUser || run == ChildRun::NoOtherUser;
+            EXPECT_NE(run, ChildRun::Failed);
         }
-        const ChildRun run = runUnprivileged(saveAndCheck);
-        noOtherUser = noOtherUser || run == ChildRun::NoOtherUser;
-        EXPECT_NE(run, ChildRun::Failed);
     }
     umask(umaskBefore);
     chmod(folder.c_str(), 0700);
     if (noOtherUser) { GTEST_SKIP() << "cannot run as a user that permissions bind: those cases were left out"; }
+}
+
+// A result is placed in the table as it is on the disk when it is saved, not as it was when its
+// game ended: what another copy of the game saved meanwhile stays.
+TEST_F(HighscoreFile, AResultIsPlacedInTheTableAsItIsNow) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> now;  // none: no file
+        bool failReads;
+        std::string after;  // the file afterwards
+        std::string errors;
+    };
+    const std::string defaults = defaultFile();
+    const auto place = [&](const std::string& table, int at) {
+        HighscoreTable placed = tableOf(table);
+        insertResult(placed, at, 5000);
+        setEntryName(placed[at - 1], "Zweite");
+        return fileOf(placed);
+    };
+    const std::string full = [] {
+        std::string bytes;
+        for (int i = 0; i < HIGHSCORE_PLACES; ++i) bytes += record("Voll", 90000);
+        return bytes;
+    }();
+    const std::string erste = fileOf([&] {
+        HighscoreTable table = tableOf(defaults);
+        insertResult(table, 4, 7500);
+        setEntryName(table[3], "Erste");
+        return table;
+    }());
+    const Case cases[] = {
+        {"another copy saved above it", erste, false, place(erste, 8), ""},
+        {"the same table as at its start", defaults, false, place(defaults, 7), ""},
+        {"no longer earns a place", full, false, full, ""},
+        {"missing now", std::nullopt, false, place(defaults, 7), ""},
+        {"empty now", "", false, place(defaults, 7), ""},
+        {"unreadable now", erste, true, erste,
+         "stapelo: stapelo.hsc could not be read (Input/output error); it stays as it is, and this game's result is "
+         "not saved\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(HIGHSCORE_FILE);
+        if (c.now) writeFile(HIGHSCORE_FILE, *c.now);
+        headlessFailReads(c.failReads);
+        ::testing::internal::CaptureStderr();
+        saveResult(5000, "Zweite");
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        headlessFailReads(false);
+        EXPECT_EQ(readFile(HIGHSCORE_FILE), c.after);
+        EXPECT_EQ(errors, c.errors);
+        EXPECT_EQ(temporaryFilesIn(), 0);
+    }
+}
+
+// Two copies of the game saving at the same moment, over and over, from a missing table: each
+// copy's first load writes the defaults, then both save five results each, all of which beat
+// every default. The table must end with all ten, whatever the order the two came in.
+TEST_F(HighscoreFile, TwoCopiesSavingAtOnceLoseNoResult) {
+    constexpr int ROUNDS = 10, RESULTS = 5;
+    for (int round = 0; round < ROUNDS; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::remove(HIGHSCORE_FILE);
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        pid_t copies[2];
+        for (int copy = 0; copy < 2; ++copy) {
+            copies[copy] = fork();
+            ASSERT_GE(copies[copy], 0);
+            if (copies[copy] == 0) {
+                close(go[1]);
+                char start;
+                if (read(go[0], &start, 1) != 0) _exit(2);  // both start when the pipe closes
+                loadHighscoreTable();
+                for (int r = 0; r < RESULTS; ++r)
+                    saveResult(20000 + 1000 * static_cast<std::uint32_t>(copy) + r, copy ? "Zweite" : "Erste");
+                _exit(0);
+            }
+        }
+        close(go[0]);
+        close(go[1]);
+        for (const pid_t copy : copies) {
+            int status = 0;
+            waitpid(copy, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        std::string expected;
+        for (int copy = 1; copy >= 0; --copy)
+            for (int r = RESULTS - 1; r >= 0; --r)
+                expected += record(copy ? "Zweite" : "Erste", 20000 + 1000 * static_cast<std::uint32_t>(copy) + r);
+        ASSERT_EQ(readFile(HIGHSCORE_FILE), expected);
+        EXPECT_EQ(temporaryFilesIn(), 0);
+    }
 }
 
 // The panel on the Screen, compared with the same texts drawn at their places on an image of its own.

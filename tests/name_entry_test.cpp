@@ -242,6 +242,27 @@ TEST_F(NameEntry, FileThatCannotBeReadIsNeverSavedOver) {
         }
 }
 
+// Another copy of the game saves while this one's name is typed: its result stays, and this one's
+// goes where it belongs in the table as it is then.
+TEST_F(NameEntry, AResultSavedByAnotherCopyDuringTheEntryIsKept) {
+    headlessTypeText(0.3, "Z");
+    headlessPressKey(0.5, KEY_ENTER);
+    Flow flow;
+    flow.scene = Scene::NameEntry;
+    flow.game.state = {POINTS, 1};
+    stepFlowUntil(flow, [](const Flow&) { return timerSeconds() > 0.4; });
+    ASSERT_EQ(flow.scene, Scene::NameEntry);
+    saveResult(7500, "Erste");  // as the other copy does: place 4
+    stepFlowUntil(flow, [](const Flow& f) { return f.scene != Scene::NameEntry; });
+
+    HighscoreTable expected = defaultTable();
+    insertResult(expected, 4, 7500);
+    setEntryName(expected[3], "Erste");
+    insertResult(expected, 8, POINTS);  // equal to the 5000 now at place 7: below it
+    setEntryName(expected[7], "Z");
+    EXPECT_EQ(readFile(HIGHSCORE_FILE), fileOf(expected));
+}
+
 TEST_F(NameEntry, EnterAlreadyHeldEndsAfterTheFirstPassWithAnEmptyName) {
     headlessPressKey(0.1, KEY_ENTER);
     headlessTypeText(0.1, "x");

@@ -1,10 +1,13 @@
 // Prepended to the game's script: the folder the game keeps its own files in (/stapelo, see
 // userFilePath in src/platform/files.cpp) is kept in the browser's storage (IndexedDB). Its files are
-// read from there before the game starts, and every file the game replaces is stored again
-// (stapeloKeepFile, called by the save in files.cpp; after a name entry the game waits until
-// `saving` is back at 0). The records are the ones the page has always
-// written (database "/stapelo" version 21, store FILE_DATA with its "timestamp" index, keyed by the
-// file's path, each {timestamp, mode, contents}), so a table saved by an earlier page is found.
+// read from there before the game starts, and every file the game changes is changed in the storage
+// too (stapeloUpdateFile, for updateFile in files.cpp; stapeloKeepFile, for a file replaced whole;
+// after a name entry the game waits until `saving` is back at 0). The records are the ones the page
+// has always written (database "/stapelo" version 21, store FILE_DATA with its "timestamp" index,
+// keyed by the file's path, each {timestamp, mode, contents}), so a table saved by an earlier page is
+// found. Several tabs may play at once: a change is made again on the stored file inside one
+// transaction, which the browser runs one after another across tabs, and the other tabs are given
+// the result, each keeping the latest by its timestamp.
 //
 // A storage that refuses (a private window, a blocked site) or has not answered within 5 s counts as
 // refused for the rest of the page's life: the game starts all the same with its default table, its
@@ -12,7 +15,9 @@
 var STAPELO_FOLDER = '/stapelo';
 var STAPELO_STORE = 'FILE_DATA';
 var STAPELO_PATIENCE_MS = 5000;
-var stapeloStorage = { db: null, refused: null, saving: 0 };
+// stamps: the stored version of each file that the one in memory is, as milliseconds of its
+// timestamp; channel: to the page's other tabs.
+var stapeloStorage = { db: null, refused: null, saving: 0, stamps: {}, channel: null };
 
 function stapeloRefuse(reason) {
   if (stapeloStorage.db) stapeloStorage.db.close();
@@ -20,10 +25,34 @@ function stapeloRefuse(reason) {
   stapeloStorage.refused = String(reason);
 }
 
-// Stores the file at `path` as it is now; the promise settles once the storage has it, refused it,
-// or the time-out passed, and `saving` counts the ones that have not. Never rejects: the game plays
-// on either way.
-function stapeloKeepFile(path) {
+function stapeloStamp(timestamp) {
+  return timestamp instanceof Date ? timestamp.getTime() : Number(timestamp) || 0;
+}
+
+// The file at `path` in memory becomes the stored version of `stamp`, unless it is a later one.
+function stapeloTake(path, stamp, contents) {
+  if (path in stapeloStorage.stamps && stapeloStorage.stamps[path] >= stamp) return;
+  stapeloStorage.stamps[path] = stamp;
+  try { FS.writeFile(path, contents); } catch (e) {}
+}
+
+// Another tab stored a file of the game's folder: the table its panel shows next is that one.
+function stapeloListen() {
+  if (typeof BroadcastChannel !== 'function') return;
+  stapeloStorage.channel = new BroadcastChannel(STAPELO_FOLDER);
+  stapeloStorage.channel.onmessage = function (event) {
+    var message = event.data;
+    // A tab whose storage refused keeps its own results, which the others do not have.
+    if (!stapeloStorage.db || !message || typeof message.path !== 'string') return;
+    if (message.path.indexOf(STAPELO_FOLDER + '/') !== 0 || message.path.indexOf('/', STAPELO_FOLDER.length + 1) >= 0) return;
+    stapeloTake(message.path, Number(message.stamp) || 0, new Uint8Array(message.contents));
+  };
+}
+
+// Runs `work(store)` in one read-write transaction of the storage and `finish()` once it has
+// committed. The promise settles once the storage has it, refused it, or the time-out passed, and
+// `saving` counts the ones that have not. Never rejects: the game plays on either way.
+function stapeloTransact(work, finish) {
   stapeloStorage.saving++;
   return new Promise(function (settle) {
     var settled = false;
@@ -47,15 +76,15 @@ function stapeloKeepFile(path) {
       refused('it did not answer');
     }, STAPELO_PATIENCE_MS);
     try {
-      var stat = FS.stat(path);
       transaction = db.transaction([STAPELO_STORE], 'readwrite');
-      transaction.objectStore(STAPELO_STORE).put({ timestamp: stat.mtime, mode: stat.mode, contents: FS.readFile(path) }, path);
+      work(transaction.objectStore(STAPELO_STORE));
     } catch (e) {
       clearTimeout(timer);
       return refused(e);
     }
     transaction.oncomplete = function () {
       clearTimeout(timer);
+      if (finish) finish();
       done();
     };
     transaction.onabort = function () {
@@ -63,6 +92,51 @@ function stapeloKeepFile(path) {
       clearTimeout(timer);
       refused(transaction.error || 'the save was aborted');
     };
+  });
+}
+
+// Stores the file at `path` as it is now, whole.
+function stapeloKeepFile(path) {
+  return stapeloTransact(function (store) {
+    var stat = FS.stat(path);
+    store.put({ timestamp: stat.mtime, mode: stat.mode, contents: FS.readFile(path) }, path);
+  });
+}
+
+// Makes the game's change number `change` (keepUpdatedFile in src/platform/backend_web.cpp) again
+// on the stored file at `path`, as it is inside the transaction, where no other tab's save can come
+// between the read and the write. The result becomes the file in memory here and in the other tabs.
+function stapeloUpdateFile(path, change) {
+  var kept = null;  // what the storage holds for the file once the transaction is done
+  return stapeloTransact(function (store) {
+    var request = store.get(path);
+    request.onsuccess = function () {
+      var entry = request.result;
+      var found = !!(entry && entry.contents);
+      var old = found ? new Uint8Array(entry.contents) : new Uint8Array(0);
+      var stamp = found ? stapeloStamp(entry.timestamp) : 0;
+      var room = Module._stapeloFileRoom(old.length);  // first: it may grow the memory HEAPU8 views
+      HEAPU8.set(old, room);
+      var size = Module._stapeloChangeFile(change, found ? 1 : 0);
+      if (size < 0) {
+        if (found) kept = { stamp: stamp, contents: old };
+        return;
+      }
+      var at = Module._stapeloChangedBytes();
+      var contents = HEAPU8.slice(at, at + size);
+      // Later than the version it replaces whatever the clock says: the tabs go by it.
+      stamp = Math.max(Date.now(), stamp + 1);
+      var mode = found ? entry.mode : 33206;  // a regular file, 0666
+      store.put({ timestamp: new Date(stamp), mode: mode, contents: contents }, path);
+      kept = { stamp: stamp, contents: contents, stored: true };
+    };
+  }, function () {
+    if (!kept) return;
+    stapeloTake(path, kept.stamp, kept.contents);
+    if (kept.stored && stapeloStorage.channel)
+      stapeloStorage.channel.postMessage({ path: path, stamp: kept.stamp, contents: kept.contents });
+  }).then(function () {
+    try { Module._stapeloForgetChange(change); } catch (e) {}  // the program may have ended meanwhile
   });
 }
 
@@ -84,7 +158,8 @@ Module['preRun'] = [].concat(Module['preRun'] || [], function () {
       err('stapelo: no saved highscores from the browser\'s storage: ' + refusal);
     } else {
       stapeloStorage.db = db;
-      files.forEach(function (file) { FS.writeFile(file.path, file.contents); });
+      files.forEach(function (file) { stapeloTake(file.path, file.stamp, file.contents); });
+      stapeloListen();
     }
     removeRunDependency('stapelo-storage');
   }
@@ -118,7 +193,7 @@ Module['preRun'] = [].concat(Module['preRun'] || [], function () {
         if (!cursor) return;
         var path = String(cursor.primaryKey), entry = cursor.value;
         if (path.indexOf('/', STAPELO_FOLDER.length + 1) < 0 && entry && entry.contents)
-          files.push({ path: path, contents: new Uint8Array(entry.contents) });
+          files.push({ path: path, stamp: stapeloStamp(entry.timestamp), contents: new Uint8Array(entry.contents) });
         cursor.continue();
       };
       transaction.oncomplete = function () { settle(db, files, null); };

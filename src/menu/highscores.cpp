@@ -82,14 +82,43 @@ FileSaved writeTable(const HighscoreTable& table) {
     return replaceFile(userFilePath(HIGHSCORE_FILE), bytes.data(), bytes.size());
 }
 
+bool nothingToLose(FileFound found, std::size_t count) {
+    return found == FileFound::Missing || (found == FileFound::Read && count == 0);
+}
+
+// The table as a file start holds it: as far as it goes, the rest empty.
+HighscoreTable tableOf(const FileStart& start) {
+    FileBytes bytes{};
+    std::memcpy(bytes.data(), start.bytes.data(), std::min(start.bytes.size(), bytes.size()));
+    return decode(bytes);
+}
+
+std::string bytesOf(const HighscoreTable& table) {
+    const FileBytes bytes = encode(table);
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Another copy of the game may have saved since this one found the file missing or empty: the
+// defaults go only where that is still so.
+std::optional<std::string> defaultsWhereEmpty(const FileStart& now) {
+    if (!nothingToLose(now.found, now.bytes.size())) return std::nullopt;
+    return bytesOf(defaultTable());
+}
+
+// The player's result is lost: one line says which file and why.
+void tellNotSaved(const char* couldNotBe, const std::string& reason) {
+    std::fprintf(stderr, "stapelo: %s could not be %s (%s); it stays as it is, and this game's result is not saved\n",
+                 userFilePath(HIGHSCORE_FILE).c_str(), couldNotBe, reason.c_str());
+}
+
 TableLoad loadTable() {
     FileRead file = readHighscoreFile();
-    const bool nothingToLose = file.found == FileFound::Missing || (file.found == FileFound::Read && file.count == 0);
+    const bool missing = nothingToLose(file.found, file.count);
     TableLoad load;
-    if (nothingToLose || file.found == FileFound::Unreadable) load.table = defaultTable();
-    if (nothingToLose) {
+    if (missing || file.found == FileFound::Unreadable) load.table = defaultTable();
+    if (missing) {
         // Silent when it fails: the defaults are shown all the same, and the next load tries again.
-        writeTable(load.table);
+        updateFile(userFilePath(HIGHSCORE_FILE), HIGHSCORE_FILE_SIZE, defaultsWhereEmpty);
         file = readHighscoreFile();
     }
     // When the defaults could not be written, they are what the player sees until a later load can.
@@ -115,19 +144,47 @@ HighscoreTable loadHighscoreTable() { return loadTable().table; }
 
 LoadedHighscores loadHighscoresToSave() {
     const TableLoad load = loadTable();
-    if (load.unreadable)
-        std::fprintf(stderr,
-                     "stapelo: %s could not be read (%s); it stays as it is, and this game's result is not saved\n",
-                     userFilePath(HIGHSCORE_FILE).c_str(), load.reason.c_str());
+    if (load.unreadable) tellNotSaved("read", load.reason);
     return {load.table, load.unreadable};
 }
 
 void saveHighscoreTable(const HighscoreTable& table) {
     const FileSaved save = writeTable(table);
-    if (!save.saved)
+    if (!save.saved) tellNotSaved("written", save.reason);
+}
+
+std::optional<int> findPlace(const HighscoreTable& table, std::uint32_t points) {
+    for (int place = 1; place <= HIGHSCORE_PLACES; ++place)
+        if (table[place - 1].points < points) return place;
+    return std::nullopt;
+}
+
+void insertResult(HighscoreTable& table, int place, std::uint32_t points) {
+    for (int p = HIGHSCORE_PLACES; p > place; --p) table[p - 1] = table[p - 2];
+    table[place - 1] = HighscoreEntry{};
+    table[place - 1].points = points;
+}
+
+void saveResult(std::uint32_t points, std::string_view name) {
+    const std::string path = userFilePath(HIGHSCORE_FILE);
+    const FileUpdated update =
+        updateFile(path, HIGHSCORE_FILE_SIZE, [points, kept = std::string(name)](const FileStart& now) {
+            std::optional<std::string> bytes;
+            if (now.found == FileFound::Unreadable) return bytes;
+            HighscoreTable table = nothingToLose(now.found, now.bytes.size()) ? defaultTable() : tableOf(now);
+            if (const std::optional<int> place = findPlace(table, points)) {
+                insertResult(table, *place, points);
+                setEntryName(table[*place - 1], kept);
+                bytes = bytesOf(table);
+            }
+            return bytes;
+        });
+    if (update.lockWaitedOut)
         std::fprintf(stderr,
-                     "stapelo: %s could not be written (%s); it stays as it is, and this game's result is not saved\n",
-                     userFilePath(HIGHSCORE_FILE).c_str(), save.reason.c_str());
+                     "stapelo: %s was held by another copy of the game for %g s; saved without waiting longer\n",
+                     path.c_str(), FILE_LOCK_WAIT_SECONDS);
+    if (update.before.found == FileFound::Unreadable) tellNotSaved("read", update.before.reason);
+    if (update.changed && !update.save.saved) tellNotSaved("written", update.save.reason);
 }
 
 void drawHighscoreRows(const HighscoreTable& table, const Image* font, const HighscoreLayout& layout) {

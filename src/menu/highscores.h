@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/graphics.h"
@@ -40,10 +41,24 @@ struct LoadedHighscores {
 // loadHighscoreTable for the game-over step; when the file is kept, one line on standard error
 // says which file and why.
 LoadedHighscores loadHighscoresToSave();
-// Saves a result: the 160 bytes replace the file whole, where it really is (replaceFile). A save
-// that fails leaves the old file as it was and says which file and why in one line on standard
-// error, for the player's result is lost.
+// Writes exactly this table: the 160 bytes replace the file whole, where it really is
+// (replaceFile). A save that fails leaves the old file as it was and says which file and why in one
+// line on standard error.
 void saveHighscoreTable(const HighscoreTable& table);
+
+// The first place, 1 to 10, whose points are below `points`; none when the result beats no place.
+// Equal points do not displace an entry, and the table need not be sorted.
+std::optional<int> findPlace(const HighscoreTable& table, std::uint32_t points);
+// Puts a result with an empty name at `place`: every entry from there on moves one place down, and
+// the old place 10 drops out.
+void insertResult(HighscoreTable& table, int place, std::uint32_t points);
+// Saves a game's result into the table as it is on the disk now, under the file's lock, so that
+// what another copy of the game saved since this one loaded the table is kept: the result goes to
+// the place findPlace gives there, with `name`, and a result that no longer earns a place is not
+// written. A file missing or empty now gets the default table first; one that cannot be read now
+// is never replaced. Failures are said in one line on standard error, as saveHighscoreTable says
+// them. The place stored may differ from the one the name entry showed.
+void saveResult(std::uint32_t points, std::string_view name);
 
 // Where the ten rows of a table go: place numbers end at placeRight, names start at nameLeft,
 // points end at pointsRight; place p's row has its top at rowZeroTop + rowHeight * p.

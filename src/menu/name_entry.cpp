@@ -40,13 +40,6 @@ void drawBanner() {
         }
 }
 
-// Everything below `place` moves one place down; the old place 10 drops out.
-void insertResult(HighscoreTable& table, int place, std::uint32_t points) {
-    for (int p = HIGHSCORE_PLACES; p > place; --p) table[p - 1] = table[p - 2];
-    table[place - 1] = HighscoreEntry{};
-    table[place - 1].points = points;
-}
-
 void drawEntryScreen(const HighscoreTable& table, const Image* font) {
     OwnedImage bar = createImage(BAR_BRICKS * CELL_SIZE, CELL_SIZE, BLACK);
     for (int i = 0; i < BAR_BRICKS; ++i) drawBrick(bar.get(), CELL_SIZE * i, 0, randomBrickColour());
@@ -122,12 +115,6 @@ void decide(NameEntry& entry) {
 
 }  // namespace
 
-std::optional<int> findPlace(const HighscoreTable& table, std::uint32_t points) {
-    for (int place = 1; place <= HIGHSCORE_PLACES; ++place)
-        if (table[place - 1].points < points) return place;
-    return std::nullopt;
-}
-
 void startNameEntry(NameEntry& entry, const GameState& state) {
     const LoadedHighscores loaded = loadHighscoresToSave();
     entry.table = loaded.table;
@@ -197,5 +184,6 @@ void endNameEntry(NameEntry& entry) {
     endTextEntry();
     entry.font.reset();
     setEntryName(entry.table[*entry.place - 1], entry.name);
-    if (!entry.fileKept) saveHighscoreTable(entry.table);
+    // Placed again in the table as it is now: another copy of the game may have saved meanwhile.
+    if (!entry.fileKept) saveResult(entry.points, entry.name);
 }

@@ -13,13 +13,9 @@ inline constexpr double NAME_EDIT_INTERVAL = 0.060;     // seconds between two e
 inline constexpr double CURSOR_BLINK_INTERVAL = 0.250;  // seconds between two cursor toggles
 inline constexpr int DECISION_PAUSE_MS = 200;  // after the table is loaded, whether the result has a place or not
 
-// The first place, 1 to 10, whose points are below `points`; none when the result beats no place.
-// Equal points do not displace an entry, and the table need not be sorted.
-std::optional<int> findPlace(const HighscoreTable& table, std::uint32_t points);
-
 // One game's result on its way into the table, from the load of the table to its save.
 struct NameEntry {
-    HighscoreTable table;   // loaded at the start, the result inserted with an empty name
+    HighscoreTable table;   // loaded at the start, the result inserted with an empty name, to be shown
     bool fileKept = false;  // the file could not be read: this result is not saved over it
     std::uint32_t points = 0;
     std::optional<int> place;  // none when the result earns no place: then nothing is shown
@@ -43,6 +39,6 @@ void startNameEntry(NameEntry& entry, const GameState& state);
 // for one without. Every later one: at most one edit of the name, the cursor's blink, a 1 ms
 // pause; done once Enter is held.
 void nameEntryPass(NameEntry& entry);
-// With a place: releases the font, stores the name at its place and saves the table, unless the
-// file was there and could not be read.
+// With a place: releases the font and saves the result with its name into the table as it is on
+// the disk now (saveResult), unless the file was there and could not be read when the step began.
 void endNameEntry(NameEntry& entry);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/picture.h"
 
@@ -59,6 +60,11 @@ std::string executableFolder();
 // after the working directory. Defined by each backend: the game's own folder; none for the
 // headless one unless a test sets it, so tests and tools see only their working folder.
 std::string programFolder();
+
+// The page's backend alone: hands a change that updateFile made to the game's file in memory to the
+// browser's storage, which makes it again on the file it keeps and gives the result to the page's
+// other tabs (web/storage.js).
+void keepUpdatedFile(const std::string& path, std::size_t limit, const FileChange& change);
 
 // UTF-8 to Windows-1252; characters outside that set are dropped.
 std::string utf8ToWindows1252(std::string_view utf8);

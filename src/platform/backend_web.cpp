@@ -5,8 +5,10 @@
 #include <SDL.h>
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,26 @@ void runFrame() {
 // clang-format off
 EM_JS(int, storageSettled, (), {
     return stapeloStorage.saving === 0;
+});
+// clang-format on
+
+// The changes updateFile made to the game's files in memory, waiting for the browser's storage to
+// make them again on the files it keeps (web/storage.js), by number: the storage may hold what
+// another tab saved since this one loaded.
+struct StoredChange {
+    std::size_t limit;
+    FileChange change;
+};
+struct StoredChanges {
+    std::map<int, StoredChange> waiting;
+    int last = 0;
+    std::string bytes;  // the storage's bytes going in, the change's coming out
+};
+StoredChanges storedChanges;
+
+// clang-format off
+EM_JS(void, storeChange, (const char* path, int change), {
+    stapeloUpdateFile(UTF8ToString(path), change);
 });
 // clang-format on
 
@@ -209,6 +231,33 @@ extern "C" EMSCRIPTEN_KEEPALIVE void stapeloText(int codePoint) { pushPageText(c
 // the file is written whole into the file system or its fetch gave up.
 extern "C" EMSCRIPTEN_KEEPALIVE void stapeloSoundExpected(const char* name) { soundFileExpected(name); }
 extern "C" EMSCRIPTEN_KEEPALIVE void stapeloSoundArrived(const char* name) { soundFileArrived(name); }
+
+void keepUpdatedFile(const std::string& path, std::size_t limit, const FileChange& change) {
+    storedChanges.waiting[++storedChanges.last] = {limit, change};
+    storeChange(path.c_str(), storedChanges.last);
+}
+
+// The storage's side of a change (web/storage.js), inside its transaction: it writes the bytes it
+// keeps for the file into the room it asked for, then asks for the change, which leaves its bytes
+// in the same room: their length, or -1 to leave the stored file as it is.
+extern "C" EMSCRIPTEN_KEEPALIVE char* stapeloFileRoom(int size) {
+    storedChanges.bytes.assign(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    return storedChanges.bytes.data();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int stapeloChangeFile(int number, int found) {
+    const auto waiting = storedChanges.waiting.find(number);
+    if (waiting == storedChanges.waiting.end()) return -1;
+    FileStart now;
+    now.found = found ? FileFound::Read : FileFound::Missing;
+    if (found) now.bytes = storedChanges.bytes.substr(0, waiting->second.limit);
+    std::optional<std::string> changed = waiting->second.change(now);
+    if (!changed) return -1;
+    storedChanges.bytes = std::move(*changed);
+    return static_cast<int>(storedChanges.bytes.size());
+}
+extern "C" EMSCRIPTEN_KEEPALIVE const char* stapeloChangedBytes() { return storedChanges.bytes.data(); }
+// The storage is done with a change: made, refused or given up.
+extern "C" EMSCRIPTEN_KEEPALIVE void stapeloForgetChange(int number) { storedChanges.waiting.erase(number); }
 
 void sleepFor(int milliseconds) {
     if (pauseNeedsFrame(pacedClock(), milliseconds, realSeconds())) passes.frameDue = true;

@@ -1,8 +1,10 @@
-// The game's files: their places, and replacing a file whole where it really is (write beside it,
-// sync, rename; or, where nothing may be made beside it, one write in place).
+// The game's files: their places, replacing a file whole where it really is (write beside it,
+// sync, rename; or, where nothing may be made beside it, one write in place), and changing one
+// under a lock that every copy of the game takes, so that none loses another's save.
 #include "platform/files.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <random>
 #include <set>
 #include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -23,6 +26,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -229,6 +233,13 @@ std::string windowsReason(DWORD code) {
 
 FileSaved failed(DWORD code) { return {false, windowsReason(code)}; }
 
+// ReplaceFileW wants whole paths: Wine refuses a relative one ("the directory name is invalid").
+std::wstring wholePath(const std::string& path) {
+    std::error_code unresolved;
+    const fs::path whole = fs::absolute(fs::path(path), unresolved);
+    return (unresolved ? fs::path(path) : whole).wstring();
+}
+
 // The path of the file an open handle names, links followed; empty when it cannot be had.
 std::wstring finalPath(HANDLE handle) {
     std::wstring path(MAX_PATH, L'\0');
@@ -261,10 +272,7 @@ FileSaved writeInPlace(const std::wstring& target, const void* bytes, std::size_
 }
 
 FileSaved replaceWhere(const std::string& path, const void* bytes, std::size_t size) {
-    // ReplaceFileW wants whole paths: Wine refuses a relative one ("the directory name is invalid").
-    std::error_code unresolved;
-    const fs::path whole = fs::absolute(fs::path(path), unresolved);
-    std::wstring target = (unresolved ? fs::path(path) : whole).wstring();
+    std::wstring target = wholePath(path);
     const DWORD attributes = GetFileAttributesW(target.c_str());  // of a link itself, not its target
     const bool replacing = attributes != INVALID_FILE_ATTRIBUTES;
     if (replacing && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
@@ -413,10 +421,158 @@ FileSaved replaceWhere(const std::string& path, const void* bytes, std::size_t s
         unlink(temporary.c_str());
         return failed(error);
     }
-#ifdef __EMSCRIPTEN__
-    keepUserFile(path.c_str());
-#endif
     return {true, {}};
+}
+
+#endif
+
+// How long a copy of the game waits between two tries of a lock another copy holds.
+constexpr std::chrono::milliseconds LOCK_RETRY{5};
+
+#ifdef _WIN32
+
+// An exclusive lock of the file a change replaces, held by an open handle of it. ReplaceFileW puts a
+// new file in the old one's place, so the handle lets others delete the file, and a lock taken on a
+// file that the path no longer names protects nothing: it is taken again on the one there now.
+struct FileLock {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    bool made = false;       // the file was missing and was made, empty, to be locked
+    bool waitedOut = false;  // another program held it too long
+};
+
+// Windows' locks bind the reads and writes of the bytes they cover, so the lock covers one byte far
+// past the end of any table, where nobody reads: the table itself stays readable and writable.
+constexpr DWORD LOCKED_BYTE_HIGH = 1;  // the byte at 4 GiB
+
+bool sameFile(HANDLE held, const std::wstring& path) {
+    const HANDLE named =
+        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (named == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    const bool same = GetFileInformationByHandle(held, &a) && GetFileInformationByHandle(named, &b) &&
+                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                      a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(named);
+    return same;
+}
+
+FileLock lockFile(const std::string& path, double wait) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
+    const std::wstring target = wholePath(path);
+    constexpr DWORD SHARED = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    FileLock lock;
+    for (;;) {
+        bool made = false;
+        HANDLE handle =
+            CreateFileW(target.c_str(), GENERIC_READ, SHARED, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
+            handle =
+                CreateFileW(target.c_str(), GENERIC_READ, SHARED, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            made = handle != INVALID_HANDLE_VALUE;
+            if (!made && GetLastError() == ERROR_FILE_EXISTS) continue;  // made by another copy just now
+        }
+        if (handle == INVALID_HANDLE_VALUE) return lock;  // neither opened nor made: no lock
+        OVERLAPPED at{};
+        at.OffsetHigh = LOCKED_BYTE_HIGH;
+        while (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+            const DWORD error = GetLastError();
+            const bool held = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING;
+            if (!held || std::chrono::steady_clock::now() >= deadline) {
+                lock.waitedOut = held;  // otherwise the file system has no locks
+                lock.made = made;
+                CloseHandle(handle);
+                return lock;
+            }
+            std::this_thread::sleep_for(LOCK_RETRY);
+        }
+        if (sameFile(handle, target)) {
+            lock.handle = handle;
+            lock.made = made;
+            return lock;
+        }
+        CloseHandle(handle);  // replaced while it was waited for
+    }
+}
+
+// A file made only to be locked, and left empty, goes again.
+void unlockFile(FileLock& lock, const std::string& path, bool written) {
+    if (lock.made && !written) {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        const std::wstring target = wholePath(path);
+        if (GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeHigh == 0 &&
+            data.nFileSizeLow == 0 && (lock.handle == INVALID_HANDLE_VALUE || sameFile(lock.handle, target)))
+            DeleteFileW(target.c_str());
+    }
+    if (lock.handle != INVALID_HANDLE_VALUE) CloseHandle(lock.handle);  // which ends the lock
+    lock.handle = INVALID_HANDLE_VALUE;
+}
+
+#else
+
+// An exclusive lock of the file a change replaces, held by an open descriptor of it: flock, not
+// fcntl, whose locks go when the process closes any descriptor of the file, as reading it does.
+// A save renames a new file over the old one, so a lock taken on a file that the path no longer
+// names protects nothing: it is taken again on the one there now.
+struct FileLock {
+    int descriptor = -1;
+    bool made = false;       // the file was missing and was made, empty, to be locked
+    bool waitedOut = false;  // another program held it too long
+};
+
+bool sameFile(int held, const std::string& path) {
+    struct stat a {
+    }, b{};
+    return fstat(held, &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+FileLock lockFile(const std::string& path, double wait) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
+    FileLock lock;
+    int error = 0;
+    const fs::path target = linkTarget(path, error);  // made where a link leads, not over the link
+    if (error) return lock;
+    for (;;) {
+        bool made = false;
+        int descriptor = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0 && errno == ENOENT) {
+            descriptor = open(target.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);  // 0666 less the umask
+            made = descriptor >= 0;
+            if (!made && errno == EEXIST) continue;  // made by another copy just now
+        }
+        if (descriptor < 0) return lock;  // neither opened nor made: no lock
+        while (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            const bool held = errno == EWOULDBLOCK;
+            if (!held || std::chrono::steady_clock::now() >= deadline) {
+                lock.waitedOut = held;  // otherwise the file system has no locks
+                lock.made = made;
+                close(descriptor);
+                return lock;
+            }
+            std::this_thread::sleep_for(LOCK_RETRY);
+        }
+        if (sameFile(descriptor, target)) {
+            lock.descriptor = descriptor;
+            lock.made = made;
+            return lock;
+        }
+        close(descriptor);  // replaced or removed while it was waited for
+    }
+}
+
+// A file made only to be locked, and left empty, goes again.
+void unlockFile(FileLock& lock, const std::string& path, bool written) {
+    if (lock.made && !written) {
+        int error = 0;
+        const fs::path target = linkTarget(path, error);
+        struct stat info {};
+        if (!error && stat(target.c_str(), &info) == 0 && info.st_size == 0 &&
+            (lock.descriptor < 0 || sameFile(lock.descriptor, target)))
+            unlink(target.c_str());
+    }
+    if (lock.descriptor >= 0) close(lock.descriptor);  // which ends the lock
+    lock.descriptor = -1;
 }
 
 #endif
@@ -425,5 +581,30 @@ FileSaved replaceWhere(const std::string& path, const void* bytes, std::size_t s
 
 FileSaved replaceFile(const std::string& path, const void* bytes, std::size_t size) {
     if (const std::error_code error = makeFolder(fs::path(path).parent_path())) return {false, error.message()};
-    return replaceWhere(path, bytes, size);
+    const FileSaved saved = replaceWhere(path, bytes, size);
+#ifdef __EMSCRIPTEN__
+    if (saved.saved) keepUserFile(path.c_str());
+#endif
+    return saved;
+}
+
+FileUpdated updateFile(const std::string& path, std::size_t limit, const FileChange& change, double lockWait) {
+    const std::error_code folderError = makeFolder(fs::path(path).parent_path());
+    FileLock lock = folderError ? FileLock{} : lockFile(path, lockWait);
+    FileUpdated update;
+    update.lockWaitedOut = lock.waitedOut;
+    update.before = readFileStart(path, limit);
+    // A file made only to hold the lock was missing as far as the change is concerned.
+    if (lock.made && update.before.found == FileFound::Read && update.before.bytes.empty())
+        update.before = FileStart{FileFound::Missing, {}, std::strerror(ENOENT)};
+    if (const std::optional<std::string> bytes = change(update.before)) {
+        update.changed = true;
+        update.save =
+            folderError ? FileSaved{false, folderError.message()} : replaceWhere(path, bytes->data(), bytes->size());
+    }
+    unlockFile(lock, path, update.save.saved);
+#ifdef __EMSCRIPTEN__
+    keepUpdatedFile(path, limit, change);
+#endif
+    return update;
 }

@@ -1,6 +1,8 @@
 // The game's files: where they live, and writing them whole or not at all.
 #pragma once
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,3 +60,29 @@ FileSaved replaceFile(const std::string& path, const void* bytes, std::size_t si
 // storage has it, refused it or its time-out passed; elsewhere as soon as replaceFile returned.
 // Defined by each backend.
 bool userFilesSettled();
+
+// A change of a file: given what it holds now (its first bytes, as readFileStart reads them), the
+// bytes it is to hold from now on, or nothing to leave it as it is. In the browser it runs twice,
+// on the file in memory and then, later, on the one the browser's storage keeps, so it holds what
+// it needs by value.
+using FileChange = std::function<std::optional<std::string>(const FileStart& now)>;
+
+// What updateFile did: what the file held when the change read it, and when the change asked for
+// new bytes, whether they were saved.
+struct FileUpdated {
+    FileStart before;
+    bool changed = false;
+    FileSaved save;
+    bool lockWaitedOut = false;  // another program held the lock too long: changed without it
+};
+inline constexpr double FILE_LOCK_WAIT_SECONDS = 2.0;
+// Reads the first `limit` bytes of the file at `path`, hands them to `change` and replaces the file
+// with what it returns (replaceFile), under an exclusive lock of the file that every copy of the
+// game takes for the same, so that no copy's change is lost to another's. The lock is held for the
+// read, the change and the write alone, and waited for at most `lockWait` seconds: then the change
+// is made without it rather than freeze the window. Where the file system has no locks (some
+// network shares), or the file can be neither opened nor made, the change is made without one.
+// In the browser the storage applies the same change to the file it keeps, and the page's other
+// tabs are given the result.
+FileUpdated updateFile(const std::string& path, std::size_t limit, const FileChange& change,
+                       double lockWait = FILE_LOCK_WAIT_SECONDS);

@@ -2,7 +2,8 @@
 // screen as the game draws it, silent until the first key; keys that never scroll the page; Space
 // starting a game and a held arrow moving the piece step by step; a whole game to the name entry, a
 // name typed with an umlaut kept across a reload and shown in the highscores panel; the page played
-// again with the network cut; the touch controls where the driver touches. Prints the page's CPU
+// again with the network cut; two tabs, each saving a result, losing none (where the driver opens
+// a second tab); the touch controls where the driver touches. Prints the page's CPU
 // on the title screen beside the probe page's, in the same engine (docs/performance.md).
 //   node engine.mjs firefox|webkit BUILD RENDER_SCREENS
 // BUILD is build-web/, served here; RENDER_SCREENS is the Linux build's tool that draws the
@@ -15,7 +16,7 @@ import assert from 'node:assert/strict';
 import { launchEngine } from './engines.mjs';
 import { serveBuild } from './server.mjs';
 import {
-  checkWebNameSaved,
+  checkTwoTabs, checkWebNameSaved,
   ENTRY_BLACK, GAME_WHITE, PANEL, PROBE_PAGE, TITLE_GREY, WELL, audioStates, browserCpuPercent, checkHeldLeft,
   checkSoundAfterGesture, differences, instrumentPage, loadTitle, loudness, makeScrollable, readTable, region,
   renderReference, startGame, storeTable, waitForHighscoresPanel, waitForPixel,
@@ -117,6 +118,19 @@ test('a whole game to the name entry: a name with an umlaut kept across a reload
   figures.titleCpuPercent = await browserCpuPercent(CPU_SECONDS, engine.pid);
   renderReference(renderScreens, work, saved);
   await waitForHighscoresPanel(page, join(work, 'title_highscores.png'), PANEL);
+  assert.deepEqual(await trouble(), []);
+});
+
+test('two tabs, a name entered in each one after the other: both kept, and shown in the other tab', async (t) => {
+  if (!engine.newTab) return t.skip('played in Chromium and Firefox');
+  const second = await engine.newTab();
+  try {
+    await checkTwoTabs(page, second, server.url, renderScreens, work);
+    assert.deepEqual((await second.evaluate(() => window.stapeloConsole))
+      .filter((line) => line.startsWith('page error') || line.startsWith('stapelo: ')), []);
+  } finally {
+    await second.close();
+  }
   assert.deepEqual(await trouble(), []);
 });
 

@@ -36,38 +36,47 @@ async function launchFirefox() {
     extraPrefsFirefox: { 'media.autoplay.default': 1, 'media.autoplay.block-webaudio': true, 'app.update.disabledForTesting': true,
       'datareporting.policy.dataSubmissionEnabled': false, 'browser.shell.checkDefaultBrowser': false },
   });
-  const page = await browser.newPage();
-  await page.setViewport({ width: 800, height: 600 });
-  const key = (name) => PUPPETEER_KEYS[name] ?? name;
   return {
     name: 'firefox',
     version: await browser.version(),
     pid: browser.process().pid,
-    page: {
-      // Puppeteer's own evaluate calls count as the user's gestures, which would let the page's
-      // sound start unasked: the test's calls go through WebDriver BiDi without one, as JSON.
-      async evaluate(fn, arg) {
-        const result = await page.mainFrame().browsingContext.defaultRealm.callFunction(
-          `async (json) => JSON.stringify((await (${fn})(JSON.parse(json))) ?? null)`, true,
-          { arguments: [{ type: 'string', value: JSON.stringify(arg ?? null) }], userActivation: false });
-        if (result.type === 'exception') throw new Error(`in the page: ${result.exceptionDetails.text}`);
-        return JSON.parse(result.result.value);
-      },
-      keyboard: {
-        press: (name, options) => page.keyboard.press(key(name), options),
-        down: (name) => page.keyboard.down(key(name)),
-        up: (name) => page.keyboard.up(key(name)),
-        type: (text, options) => page.keyboard.type(text, options),
-      },
-      tap: (x, y) => page.touchscreen.tap(x, y),
-      goto: (url) => page.goto(url, { waitUntil: 'domcontentloaded' }),
-      reload: () => page.reload({ waitUntil: 'domcontentloaded' }),
-      waitForTimeout: sleep,
-    },
+    page: await firefoxPage(browser),
+    // Another tab of the same browser, sharing the first one's storage.
+    newTab: () => firefoxPage(browser),
     async close() {
       await browser.close();
       rmSync(profile, { recursive: true, force: true });
     },
+  };
+}
+
+// A tab of Firefox, 800 x 600, driven with the calls lib.mjs's helpers make.
+async function firefoxPage(browser) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 800, height: 600 });
+  const key = (name) => PUPPETEER_KEYS[name] ?? name;
+  return {
+    // Puppeteer's own evaluate calls count as the user's gestures, which would let the page's
+    // sound start unasked: the test's calls go through WebDriver BiDi without one, as JSON.
+    async evaluate(fn, arg) {
+      const result = await page.mainFrame().browsingContext.defaultRealm.callFunction(
+        `async (json) => JSON.stringify((await (${fn})(JSON.parse(json))) ?? null)`, true,
+        { arguments: [{ type: 'string', value: JSON.stringify(arg ?? null) }], userActivation: false });
+      if (result.type === 'exception') throw new Error(`in the page: ${result.exceptionDetails.text}`);
+      return JSON.parse(result.result.value);
+    },
+    keyboard: {
+      press: (name, options) => page.keyboard.press(key(name), options),
+      down: (name) => page.keyboard.down(key(name)),
+      up: (name) => page.keyboard.up(key(name)),
+      type: (text, options) => page.keyboard.type(text, options),
+    },
+    tap: (x, y) => page.touchscreen.tap(x, y),
+    goto: (url) => page.goto(url, { waitUntil: 'domcontentloaded' }),
+    reload: () => page.reload({ waitUntil: 'domcontentloaded' }),
+    bringToFront: () => page.bringToFront(),
+    close: () => page.close(),
+    waitForTimeout: sleep,
   };
 }
 

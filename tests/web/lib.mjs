@@ -3,8 +3,8 @@
 // page with its console kept; the canvas's pixels; the title screen and a game; the highscore table;
 // the page's sound and its first picture watched from inside it.
 // Every helper taking a `page` uses only its evaluate(fn, arg), keyboard (press, down, up, type with
-// Playwright's key names), goto, reload and waitForTimeout: a Playwright page, or the same calls made
-// over WebDriver for the other engines (engines.mjs).
+// Playwright's key names), goto, reload, waitForTimeout and (checkTwoTabs) bringToFront: a Playwright
+// page, or the same calls made over WebDriver for the other engines (engines.mjs).
 import { execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -34,8 +34,16 @@ export function launch() {
 // A page of its own (a new context: storage, offline state and touch apart from the other pages),
 // 800 x 600 unless `context` says otherwise; page.consoleLines keeps what it logs and its errors.
 export async function newPage(browser, context = {}) {
-  const page = await (await browser.newContext({ viewport: { width: 800, height: 600 }, deviceScaleFactor: 1, ...context }))
-    .newPage();
+  return keepConsole(await (await browser.newContext({ viewport: { width: 800, height: 600 }, deviceScaleFactor: 1,
+    ...context })).newPage());
+}
+
+// Another tab beside `page`, sharing its storage, with its console kept as newPage keeps it.
+export async function newTab(page) {
+  return keepConsole(await page.context().newPage());
+}
+
+function keepConsole(page) {
   page.consoleLines = [];
   page.on('console', (message) => page.consoleLines.push(message.text()));
   page.on('pageerror', (error) => page.consoleLines.push(`page error: ${error.message}`));
@@ -67,6 +75,27 @@ export async function loadTitle(page, address, what = 'the title screen') {
 export async function startGame(page) {
   await page.keyboard.press('Space');
   await waitForPixel(page, 0, 0, GAME_WHITE, 5, 'a game after Space');
+}
+
+// The name entry's `name` typed and ended with Enter, back on the title screen.
+export async function enterName(page, name) {
+  await page.keyboard.type(name, { delay: 150 });
+  await page.keyboard.press('Enter', { delay: 50 });
+  await waitForPixel(page, 0, 0, TITLE_GREY, 10, `the title after the name entry of "${name}"`);
+}
+
+// A game with Down held (every piece drops straight down the middle) to its end: the name entry,
+// where `name` is typed unless it is undefined, or the title screen again when `name` is null, for
+// a result that earns no place.
+export async function playGame(page, name) {
+  await startGame(page);
+  await page.keyboard.down('ArrowDown');
+  await waitForPixel(page, 0, 0, name === null ? TITLE_GREY : ENTRY_BLACK, 90,
+    name === null ? 'the title after a game' : 'the name entry');
+  await page.keyboard.up('ArrowDown');
+  if (name === null) return;
+  await page.waitForTimeout(300);  // a key in the name entry's first moments is lost
+  if (name !== undefined) await enterName(page, name);
 }
 
 // The canvas's pixels inside a rectangle (corners included), to compare.
@@ -101,15 +130,88 @@ export async function readTable(page) {
   return bytes && Buffer.from(bytes);
 }
 
-// Writes `bytes` as the game's table and keeps it in the browser's storage the way the game's own
-// save does, so that the next load finds it.
+// Writes `bytes` as the game's table, in memory and in the browser's storage as the page keeps it
+// there, so that the next load finds it. The page has opened its storage before.
 export async function storeTable(page, bytes) {
-  const refused = await page.evaluate(async ([path, bytes]) => {
+  const refused = await page.evaluate(([path, bytes]) => new Promise((resolve) => {
     FS.writeFile(path, new Uint8Array(bytes));
-    await stapeloKeepFile(path);
-    return stapeloStorage.refused;
-  }, [TABLE, [...bytes]]);
+    const request = indexedDB.open('/stapelo', 21);
+    request.onerror = () => resolve(String(request.error));
+    request.onsuccess = () => {
+      const db = request.result;
+      const transaction = db.transaction(['FILE_DATA'], 'readwrite');
+      transaction.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(bytes) }, path);
+      transaction.oncomplete = () => {
+        db.close();
+        resolve(null);
+      };
+      transaction.onabort = () => resolve(String(transaction.error));
+    };
+  }), [TABLE, [...bytes]]);
   assert.equal(refused, null, 'the browser\'s storage refused the table');
+}
+
+// The table the browser's storage keeps for the game, read from the store itself; null when none.
+export async function storedTable(page) {
+  const bytes = await page.evaluate((path) => new Promise((resolve, reject) => {
+    const request = indexedDB.open('/stapelo', 21);
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const db = request.result;
+      const get = db.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').get(path);
+      get.onsuccess = () => {
+        db.close();
+        resolve(get.result ? [...get.result.contents] : null);
+      };
+      get.onerror = () => reject(get.error);
+    };
+  }), TABLE);
+  return bytes && Buffer.from(bytes);
+}
+
+// Two tabs of one browser, sharing its storage: a game in each to its name entry, then the names
+// ended one after the other, "Erste" in the first tab and "Zweite" in the second, which read its
+// table before the first one's save and is not told of it. The storage keeps both results, ordered by their points (an
+// equal one below the one saved before it), and the first tab, on its title screen since, shows
+// both in its highscores panel at its next switch. `address` is the page's; `folder` is for the
+// reference picture, drawn by the Linux build's `renderScreens`.
+export async function checkTwoTabs(first, second, address, renderScreens, folder) {
+  await first.bringToFront();
+  await loadTitle(first, address);
+  await storeTable(first, Buffer.alloc(160));  // any result earns the first place
+  await loadTitle(first);
+  await second.bringToFront();
+  await loadTitle(second, address);
+  for (const page of [first, second]) {
+    await page.bringToFront();
+    await playGame(page);
+  }
+  // The second tab hears nothing of the first one's save, as a tab the browser froze meanwhile:
+  // its table in memory stays the one it read, and only the save's merge in the storage keeps the
+  // first result.
+  await second.evaluate(() => { stapeloStorage.channel.onmessage = null; });
+  for (const [page, name] of [[first, 'Erste'], [second, 'Zweite']]) {
+    await page.bringToFront();
+    await enterName(page, name);
+  }
+
+  const stored = await storedTable(second);
+  assert.equal(stored?.length, 160, 'no table in the storage');
+  const places = [0, 1].map((i) => ({
+    name: stored.subarray(16 * i, 16 * i + 12).toString('latin1').replace(/\0+$/, ''),
+    points: stored.readUInt32LE(16 * i + 12),
+  }));
+  assert.deepEqual(places.map((p) => p.name).sort(), ['Erste', 'Zweite'], 'a result was lost');
+  assert.ok(places[1].points > 0, 'a result without points');
+  if (places[0].name === 'Zweite') assert.ok(places[0].points > places[1].points, 'an equal result went above');
+  else assert.ok(places[0].points >= places[1].points, 'the results are not ordered by their points');
+  assert.ok(stored.subarray(32).every((b) => b === 0), 'the other places changed');
+  assert.deepEqual(await readTable(second), stored, 'the second tab holds another table');
+
+  await first.bringToFront();
+  renderReference(renderScreens, folder, stored);
+  await waitForHighscoresPanel(first, join(folder, 'title_highscores.png'), PANEL);
+  assert.deepEqual(await readTable(first), stored, 'the first tab holds another table');
 }
 
 // CPU seconds (user + system) of a process so far; 0 once it is gone.

@@ -7,9 +7,7 @@
 // URL serves build-web/; RENDER_SCREENS is taken for the same arguments as play.mjs, and unused.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import {
-  ENTRY_BLACK, TABLE, TITLE_GREY, highscoreTable, launch, loadTitle, newPage, readTable, startGame, waitForPixel,
-} from './lib.mjs';
+import { TABLE, highscoreTable, launch, loadTitle, newPage, playGame, readTable } from './lib.mjs';
 
 const [url] = process.argv.slice(2);
 assert.ok(url, 'usage: node storage.mjs URL [RENDER_SCREENS]');
@@ -69,20 +67,6 @@ const storedRecord = (page) =>
       get.onerror = () => reject(get.error);
     };
   }), TABLE);
-
-// A game with Down held (every piece drops straight down the middle) to its end: the name entry,
-// where `name` is typed, or the title screen again when the result earns no place.
-async function playGame(page, name) {
-  await startGame(page);
-  await page.keyboard.down('ArrowDown');
-  await waitForPixel(page, 0, 0, name ? ENTRY_BLACK : TITLE_GREY, 90, name ? 'the name entry' : 'the title after a game');
-  await page.keyboard.up('ArrowDown');
-  if (!name) return;
-  await page.waitForTimeout(300);  // a key in the name entry's first moments is lost
-  await page.keyboard.type(name, { delay: 150 });
-  await page.keyboard.press('Enter', { delay: 50 });
-  await waitForPixel(page, 0, 0, TITLE_GREY, 10, 'the title after the name entry');
-}
 
 before(async () => {
   browser = await launch();
