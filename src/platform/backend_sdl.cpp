@@ -32,10 +32,13 @@ struct Display {
     std::string title;
     SDL_Window* window = nullptr;
     Image* screen = nullptr;
-    // At 1:1 the Screen's pixels are the window surface's own, so a present only sends them;
-    // otherwise (scaled, or a surface of another layout) they live here.
+    // The Screen's pixels: the game's own, copied into the window surface by a present. SDL may
+    // make that surface anew whenever it reads the window's events (a resize, fullscreen), and
+    // SDL 3 under sdl2-compat rewrites it in place, so nothing of ours ever points into it.
     std::vector<Colour> ownPixels;
-    SDL_Surface* sharedSurface = nullptr;
+    // The surface the last present wrote to, as it was then: one that changed gets the whole picture.
+    const void* surfacePixels = nullptr;
+    int surfaceWidth = 0, surfaceHeight = 0;
     // A surface of another format gets the scaled picture in 32-bit pixels of its size first.
     std::vector<std::uint32_t> staging;
     RendererPresentation rendered;  // in use where the driver has no window surface
@@ -119,34 +122,6 @@ PixelRect blitThroughSdl(SDL_Surface* surface, const Placement& placement, bool 
     return whole ? PixelRect{0, 0, surface->w - 1, surface->h - 1} : written;
 }
 
-bool canShare(const SDL_Surface* surface) {
-    const Image& screen = *display.screen;
-    WindowPixels pixels;
-    return surface->w == screen.width && surface->h == screen.height && surface->pitch == screen.width * 4 &&
-           !SDL_MUSTLOCK(surface) && directPixels(surface, pixels) && !pixels.swapRedBlue;
-}
-
-// The window surface is about to be made anew (a resize, fullscreen): the picture moves out first.
-void detachScreen() {
-    if (!display.sharedSurface) return;
-    Image& screen = *display.screen;
-    display.ownPixels.assign(screen.pixels, screen.pixels + static_cast<std::size_t>(screen.width) * screen.height);
-    screen.pixels = display.ownPixels.data();
-    display.sharedSurface = nullptr;
-}
-
-// A surface of the picture's own size and layout takes the picture in.
-void attachScreen(SDL_Surface* surface) {
-    if (display.sharedSurface || !canShare(surface)) return;
-    Image& screen = *display.screen;
-    auto* pixels = static_cast<Colour*>(surface->pixels);
-    std::copy(screen.pixels, screen.pixels + static_cast<std::size_t>(screen.width) * screen.height, pixels);
-    screen.pixels = pixels;
-    display.sharedSurface = surface;
-    std::vector<Colour>().swap(display.ownPixels);  // gives the memory back
-    display.wholeWindow = true;
-}
-
 // Sends what changed since the last present, scaled into the window surface or the renderer's
 // texture.
 void show() {
@@ -154,9 +129,14 @@ void show() {
     if (!display.window || !display.screen) return;
     SDL_Surface* surface = nullptr;
     if (!display.rendered.renderer) {
-        surface = SDL_GetWindowSurface(display.window);  // made anew after a resize
+        surface = SDL_GetWindowSurface(display.window);  // taken at each present: it may be new
         if (!surface) return;
-        attachScreen(surface);
+        if (surface->pixels != display.surfacePixels || surface->w != display.surfaceWidth ||
+            surface->h != display.surfaceHeight)
+            display.wholeWindow = true;  // whatever it holds is not the picture
+        display.surfacePixels = surface->pixels;
+        display.surfaceWidth = surface->w;
+        display.surfaceHeight = surface->h;
     }
     const Image& picture = *display.screen;
     const bool whole = display.wholeWindow;
@@ -175,9 +155,7 @@ void show() {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     WindowPixels pixels;
     PixelRect sent;
-    if (display.sharedSurface == surface) {
-        sent = area;  // drawn in place
-    } else if (directPixels(surface, pixels)) {
+    if (directPixels(surface, pixels)) {
         if (whole) fillBars(placement, pixels);
         sent = copyScaled(picture, area, placement, pixels);
         if (whole) sent = {0, 0, surface->w - 1, surface->h - 1};
@@ -202,19 +180,14 @@ void showIfDue(bool force) {
 }
 
 void toggleFullscreen() {
-    detachScreen();
     const bool full = SDL_GetWindowFlags(display.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(display.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     display.wholeWindow = true;
 }
 
-// The window's own events act when they are read: a resize must detach the picture before the
-// next present, whenever that comes.
+// The window's own events act when they are read.
 bool windowEvent(const SDL_Event& event) {
     if (event.type != SDL_WINDOWEVENT) return false;
-    // SDL has let go of the surface on a resize; its memory lasts until the next is made.
-    if (event.window.event == SDL_WINDOWEVENT_RESIZED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-        detachScreen();
     if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         display.wholeWindow = true;
     return true;
@@ -446,7 +419,7 @@ Image* Screen() { return display.screen; }
 void closeScreen() {
     closeWindowWait();
     display.windowWait = false;
-    display.sharedSurface = nullptr;
+    display.surfacePixels = nullptr;
     closeRendererPresentation(display.rendered);
     std::vector<std::uint32_t>().swap(display.staging);
     if (display.window) SDL_DestroyWindow(display.window);  // its surface goes with it
