@@ -6,6 +6,7 @@
 
 #include "menu/highscores.h"
 #include "platform/files.h"
+#include "platform/graphics.h"
 
 namespace {
 
@@ -72,7 +73,10 @@ Status: 0 Ende / done, 1 keine Anzeige / no display,
 BuildFiles thisBuildFiles() { return {soundFolders(), userFilePath(HIGHSCORE_FILE), userFilesPerUser()}; }
 
 int answerArguments(int argc, const char* const* argv) {
-    switch (readArguments(argc, argv)) {
+    const Request request = readArguments(argc, argv);
+    if (request == Request::Play) return -1;
+    useStartingConsole();
+    switch (request) {
     case Request::Play: return -1;
     case Request::Version: std::printf("%s\n", VERSION_LINE); return 0;
     case Request::Help: std::fputs(usageText(thisBuildFiles()).c_str(), stdout); return 0;

@@ -1,5 +1,6 @@
-// Telling the player on Windows that the display failed: on the console the game was started
-// from, or in a message box when it has none (started from Explorer, as a player usually does).
+// The Windows console: the display failure told on the console the game was started from, or in a
+// message box when it has none (started from Explorer, as a player usually does); and the console
+// of the Command Prompt or PowerShell for the command line's answers.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -18,7 +19,24 @@ std::wstring fromWindows1252(std::string_view text) {
     return wide;
 }
 
+// Whether the standard handle leads somewhere: a file or a pipe it was redirected to, or a console.
+// A windowed program started from a console without redirection has none.
+bool leadsSomewhere(DWORD which) {
+    const HANDLE handle = GetStdHandle(which);
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
 }  // namespace
+
+void useStartingConsole() {
+    const bool output = leadsSomewhere(STD_OUTPUT_HANDLE), error = leadsSomewhere(STD_ERROR_HANDLE);
+    if (output && error) return;
+    // Started from Explorer there is no console to attach to, and none is made: nothing is printed,
+    // as before.
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (!output) std::freopen("CONOUT$", "w", stdout);
+    if (!error) std::freopen("CONOUT$", "w", stderr);
+}
 
 void tellOnConsole(std::string_view message, std::string_view keyLine) {
     // Redirected or on a console, standard error keeps the line for whoever reads it.

@@ -72,6 +72,11 @@ std::string displayFailure();
 // Prints a message on the text console and, when that is a terminal, `keyLine` after it, and waits
 // for a key.
 void tellOnConsole(std::string_view message, std::string_view keyLine);
+// Before the usage, the version or an argument error is printed: on Windows, where the game is a
+// windowed program, its standard output and error lead nowhere unless redirected, so those not
+// redirected go to the console of the Command Prompt or PowerShell it was typed into, if any.
+// Nothing elsewhere.
+void useStartingConsole();
 // Drawing between the two is shown at once, at unlockScreen.
 void lockScreen();
 void unlockScreen();
