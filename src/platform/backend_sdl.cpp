@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -17,11 +18,13 @@
 
 #include "platform/backend.h"
 #include "platform/controls.h"
+#include "platform/device_watch.h"
 #include "platform/frame_pacing.h"
 #include "platform/graphics.h"
 #include "platform/picture.h"
 #include "platform/present_renderer.h"
 #include "platform/sdl_keys.h"
+#include "platform/sdl_reliances.h"
 #include "platform/sound.h"
 #include "platform/window_wait.h"
 
@@ -185,11 +188,21 @@ void toggleFullscreen() {
     display.wholeWindow = true;
 }
 
+// The display's refresh as SDL gives it, in whole Hz (SDL 3's fraction rounded by sdl2-compat):
+// the rests' grid of refreshes, which only paces the wake-ups, as the window's surface is shown
+// when sent and not at the display's refresh. Read again when the window moves to another display.
+void readRefreshRate() {
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(display.window), &mode) == 0 && mode.refresh_rate > 0)
+        display.refreshSeconds = 1.0 / mode.refresh_rate;
+}
+
 // The window's own events act when they are read.
 bool windowEvent(const SDL_Event& event) {
     if (event.type != SDL_WINDOWEVENT) return false;
     if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         display.wholeWindow = true;
+    if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) readRefreshRate();
     return true;
 }
 
@@ -236,7 +249,7 @@ void take(const SDL_Event& event, double at) {
 }
 
 // The pads are read by hand, as SDL's own reading of them would turn every wait into polling
-// every millisecond (initGraphics): their state now, as events taken at once.
+// every millisecond (sdl_reliances.cpp): their state now, as events taken at once.
 double padsReadAt = -1.0;   // the game's time of the last reading
 double padsMovedAt = -1e9;  // real time of the last reading in which a button or stick moved
 void readPads(double at) {
@@ -281,9 +294,10 @@ void pumpEvents() {
     }
 }
 
-// Called on the mixing thread: SDL's event queue may be written from any thread, and the push ends
-// a wait under way.
-void wakeForSound() {
+// Ends a wait under way, from any thread: the mixing thread's at a sound's end (for the music
+// rule), the device watch's at a device plugged in. SDL's event queue may be written from any
+// thread.
+void wakeTheWait() {
     SDL_Event event{};
     event.type = wakeEvent;
     SDL_PushEvent(&event);
@@ -293,6 +307,14 @@ void wakeForSound() {
 bool requestedDriver(const char* driver) {
     const char* wanted = std::getenv("SDL_VIDEODRIVER");
     return wanted && SDL_strcasecmp(wanted, driver) == 0;
+}
+
+// A device plugged in, said by the device watch's thread: the rests look at the pads at every
+// refresh for a while (padLook), as SDL may hear of it from udev a little later.
+std::atomic<double> devicesChangedAt{-1e9};
+void devicesChanged() {
+    devicesChangedAt = realSeconds();
+    wakeTheWait();
 }
 
 bool createWindow(int width, int height, bool fullscreen) {
@@ -343,29 +365,7 @@ std::string noDisplayReached(const char* fallback) {
 }  // namespace
 
 void initGraphics() {
-    // Ctrl+C, kill and a logout end the game at once; SDL would turn them into a quit event, which
-    // the game leaves to the close button. Set before the first SDL_InitSubSystem (the sound
-    // layer's comes later), since SDL installs its handlers there.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The picture is made in memory: the window's own surface shows it, without loading a GL stack
-    // (an accelerated framebuffer would mean a renderer, a texture and a whole upload per frame).
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    // On a scaled Windows desktop the window would otherwise be stretched and blurred.
-    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
-#ifndef _WIN32
-    // Without a session bus (a bare X server, a console login) SDL's D-Bus client would start one
-    // with dbus-launch, which outlives the game; there is nobody to talk to, so it asks nobody.
-    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-    // Where SDL's renderer shows the picture (Wayland) without a GPU, its GL is drawn by the
-    // processor, by default on a thread per core, which one texture copy per present does not
-    // need: their wake-ups cost more than they save. Only Mesa's software rasterizer reads this,
-    // as it starts; a player's own setting stays.
-    setenv("LP_NUM_THREADS", "0", 0);
-#endif
-    // With a joystick open SDL would poll its wait every millisecond to read it; the pads are read
-    // with the other input instead (readArrived), and every wait comes to an end by the next refresh.
-    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+    setSdlReliances();
     keyboardReset();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         noteFailure(SDL_GetError(), std::getenv("SDL_VIDEODRIVER"));
@@ -373,11 +373,9 @@ void initGraphics() {
     }
     std::atexit(shutDown);
     wakeEvent = SDL_RegisterEvents(1);
-    if (wakeEvent != static_cast<Uint32>(-1)) soundOnStreamEnd(wakeForSound);
-    // SDL falls back to an invisible window when no display is reachable: that is no display.
+    if (wakeEvent != static_cast<Uint32>(-1)) soundOnStreamEnd(wakeTheWait);
     const char* driver = SDL_GetCurrentVideoDriver();
-    const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-    display.videoUsable = !invisible || requestedDriver(driver);
+    display.videoUsable = !invisibleVideoDriver(driver) || requestedDriver(driver);
     if (!display.videoUsable) noteFailure(noDisplayReached(driver), driver);
 }
 
@@ -398,9 +396,7 @@ void openScreen(int width, int height, bool fullscreen) {
         noteFailure(SDL_GetError(), SDL_GetCurrentVideoDriver());
         return;
     }
-    SDL_DisplayMode mode{};
-    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(display.window), &mode) == 0 && mode.refresh_rate > 0)
-        display.refreshSeconds = 1.0 / mode.refresh_rate;
+    readRefreshRate();
     display.ownPixels.assign(static_cast<std::size_t>(width) * height, BLACK);
     display.screen = new Image{width, height, display.ownPixels.data()};
     SDL_StartTextInput();
@@ -411,6 +407,7 @@ void openScreen(int width, int height, bool fullscreen) {
     // input device). Without them the keyboard still plays the whole game; pads present now
     // announce themselves with the first events.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (padsReadByHand()) watchDevices("/dev/input", devicesChanged);
 }
 
 bool screenReady() { return display.screen != nullptr; }
@@ -491,19 +488,22 @@ Wake waitForInput(double deadline) {
     return readAfterWait(woken, woke);
 }
 
-// SDL's wait does not watch the pads (initGraphics): with one open, a wait through a quiet stretch
+// SDL's wait does not watch the pads (sdl_reliances.cpp): with one open, a wait through a quiet stretch
 // looks at them at each of the display's refreshes, and sleeps on where they did not move. A pad
 // nobody has touched for PAD_ASLEEP_SECONDS (one lying on the desk, plugged in) is looked at every
 // other refresh: each look is a wake of the process, and only the first press after the quiet may
 // come a refresh later, which no player notices on a menu or in a pause.
+// For DEVICE_SETTLING_SECONDS after the system made a new device, every refresh looks (SDL hears
+// of it from udev only once udev has set it up), so a pad plugged in is found within a refresh of
+// that, not at the end of the rest.
 constexpr double PAD_ASLEEP_SECONDS = 10;
+constexpr double DEVICE_SETTLING_SECONDS = 2;
 double padLook(double deadline, double refreshSeconds) {
-    if (!padsOpen()) {
-        padsMovedAt = -1e9;  // the next pad plugged in starts untouched
-        return deadline;
-    }
     const double real = now();
-    const double every = real - padsMovedAt < PAD_ASLEEP_SECONDS ? refreshSeconds : 2 * refreshSeconds;
+    const bool settling = real - devicesChangedAt < DEVICE_SETTLING_SECONDS;
+    if (!padsOpen()) padsMovedAt = -1e9;  // the next pad plugged in starts untouched
+    if (!padsOpen() && !settling) return deadline;
+    const double every = settling || real - padsMovedAt < PAD_ASLEEP_SECONDS ? refreshSeconds : 2 * refreshSeconds;
     return std::min(deadline, (std::floor(real / every) + 1) * every);
 }
 
