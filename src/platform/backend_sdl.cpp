@@ -400,14 +400,14 @@ void openScreen(int width, int height, bool fullscreen) {
     display.ownPixels.assign(static_cast<std::size_t>(width) * height, BLACK);
     display.screen = new Image{width, height, display.ownPixels.data()};
     SDL_StartTextInput();
-    display.windowWait = openWindowWait(display.window);
+    display.windowWait = openWindowWait(windowConnection(display.window));
     display.wholeWindow = true;
     show();
     // Gamepads after the first picture, which they would only delay (looking for them reads every
     // input device). Without them the keyboard still plays the whole game; pads present now
     // announce themselves with the first events.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-    if (padsReadByHand()) watchDevices("/dev/input", devicesChanged);
+    watchDevices("/dev/input", devicesChanged);
 }
 
 bool screenReady() { return display.screen != nullptr; }

@@ -4,6 +4,7 @@
 #include "platform/sdl_reliances.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -37,16 +38,30 @@ void setSdlReliances() {
     // as it starts; a player's own setting stays.
     setenv("LP_NUM_THREADS", "0", 0);
 #endif
-    if (padsReadByHand()) SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+    // 2.26, 2.32, 3.2: with a pad open and SDL reading it, SDL's wait polls it every millisecond
+    // or so (its wait on the window's connection is only taken without one): 450 to 520 wake-ups a
+    // second on the idle title. The pads are read with the other input instead (backend_sdl.cpp),
+    // and every rest looks at them by the next refresh: some 80 (docs/performance.md, "On every SDL").
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
 }
-
-// 2.26, 2.32, 3.2: with a pad open and SDL reading it, SDL's wait polls every millisecond (its
-// device wait is only taken without one). Read by hand at the waits, the idle title with a pad
-// takes a fraction of that (docs/performance.md, "On every SDL").
-bool padsReadByHand() { return true; }
 
 // 2.26 and 2.32 fall back to the offscreen or dummy driver where no display is reachable, and
 // make an invisible window; SDL 3 takes those only when asked for, and fails.
 bool invisibleVideoDriver(const char* driver) {
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// 2.26 and 2.32 name the X display of a window on X11; sdl2-compat does so only where SDL 3 chose
+// its X11 driver (on Wayland: -1). On all three SDL's wait, once it has come to its time, has read
+// all the connection held, so a poll() on it after that sees what comes next: on the idle title
+// with a pad, the main thread took 0.67 % of a core against 0.87 % through SDL's wait on 2.32, and
+// 0.77 % against 0.87 % under sdl2-compat (0.67 % against 0.80 % on 2.26).
+int windowConnection([[maybe_unused]] SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        return ConnectionNumber(info.info.x11.display);
+#endif
+    return -1;
 }
