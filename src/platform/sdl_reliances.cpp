@@ -19,18 +19,19 @@ void setSdlReliances() {
     // quit event, which the game leaves to the close button. SDL installs its handlers in its first
     // SDL_InitSubSystem (the sound layer's comes later).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // 2.26, 2.32, 3.2: the picture is made in memory: the window's own surface shows it, without
-    // loading a GL stack (an accelerated framebuffer would mean a renderer, a texture and a whole
-    // upload per frame).
+    // 2.26, 2.32, 3.2 (no GL library loaded on X with any): the picture is made in memory, and the
+    // window's own surface shows it, without a GL stack (an accelerated framebuffer would mean a
+    // renderer, a texture and a whole upload per frame).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // 2.26 (the Windows build's): on a scaled Windows desktop the window would otherwise be
     // stretched and blurred.
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
 #ifndef _WIN32
-    // 2.26, 2.32, 3.2: without a session bus (a bare X server, a console login) SDL's D-Bus client
-    // would start one with dbus-launch, which outlives the game; there is nobody to talk to, so it
-    // asks nobody. A player's own bus stays.
+    // 2.26; 2.32 and 3.2 talk through the same libdbus, SDL 3 for more (portals, the desktop's
+    // theme): without a session bus (a bare X server, a console login) it would start one with
+    // dbus-launch, which outlives the game. There is nobody to talk to, so it asks nobody; a
+    // player's own bus stays.
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     // Where SDL's renderer shows the picture (Wayland) without a GPU, its GL is drawn by the
     // processor, by default on a thread per core, which one texture copy per present does not
@@ -41,7 +42,7 @@ void setSdlReliances() {
     // 2.26, 2.32, 3.2: with a pad open and SDL reading it, SDL's wait polls it every millisecond
     // or so (its wait on the window's connection is only taken without one): 450 to 520 wake-ups a
     // second on the idle title. The pads are read with the other input instead (backend_sdl.cpp),
-    // and every rest looks at them by the next refresh: some 80 (docs/performance.md, "On every SDL").
+    // and every rest looks at them by the next refresh: some 80 (docs/performance.md).
     SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
 }
 
