@@ -43,4 +43,4 @@ void tellOnConsole(std::string_view message, std::string_view keyLine) {
 }
 
 // A terminal program already prints where it was started.
-void useStartingConsole() {}
+std::FILE* answerStream(bool error) { return error ? stderr : stdout; }

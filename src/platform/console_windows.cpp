@@ -5,6 +5,10 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -26,16 +30,36 @@ bool leadsSomewhere(DWORD which) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
 
+// The console of the program it was started from; false where it has none (Explorer). One
+// attached already serves (Wine attaches a windowed program to its parent's).
+bool onStartingConsole() {
+    static const bool attached = AttachConsole(ATTACH_PARENT_PROCESS) || GetLastError() == ERROR_ACCESS_DENIED;
+    return attached;
+}
+
+// A stream of its own onto the console: reopening standard output onto it fails in C libraries
+// that gave a windowed program's stream no descriptor at all (Wine's).
+std::FILE* consoleStream() {
+    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE) return nullptr;
+    const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(console), _O_TEXT);
+    return descriptor >= 0 ? _fdopen(descriptor, "w") : nullptr;
+}
+
+std::FILE* streamFor(DWORD which, std::FILE* standard) {
+    if (leadsSomewhere(which) || !onStartingConsole()) return standard;
+    std::FILE* console = consoleStream();
+    return console ? console : standard;
+}
+
 }  // namespace
 
-void useStartingConsole() {
-    const bool output = leadsSomewhere(STD_OUTPUT_HANDLE), error = leadsSomewhere(STD_ERROR_HANDLE);
-    if (output && error) return;
-    // Started from Explorer there is no console to attach to, and none is made: nothing is printed,
-    // as before.
-    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
-    if (!output) std::freopen("CONOUT$", "w", stdout);
-    if (!error) std::freopen("CONOUT$", "w", stderr);
+std::FILE* answerStream(bool error) {
+    // Made once each, and left to the end of the program to be flushed and closed.
+    static std::FILE* const output = streamFor(STD_OUTPUT_HANDLE, stdout);
+    static std::FILE* const errors = streamFor(STD_ERROR_HANDLE, stderr);
+    return error ? errors : output;
 }
 
 void tellOnConsole(std::string_view message, std::string_view keyLine) {

@@ -197,12 +197,17 @@ ok "without any display: no hang, status 1"
 # console.
 subsystem=$(x86_64-w64-mingw32-objdump -p "$WORK/unpacked/stapelo/stapelo.exe" | awk '$1 == "Subsystem" {print $3, $4}')
 [ "$subsystem" = "(Windows GUI)" ] || fail "stapelo.exe is not a windowed program: $subsystem"
-# in_console ARGUMENTS: `stapelo.exe ARGUMENTS` through `cmd /c` on a terminal; sets SHOWN to the
+# Started as the Command Prompt starts a windowed program on Windows, without the console's own
+# handles (tests/wine/windowed.c): Wine's cmd would hand them on, and the game would print there
+# whatever it did.
+x86_64-w64-mingw32-gcc -O2 -Wall -Wextra -Werror -o "$WORK/unpacked/stapelo/windowed.exe" \
+  "$(dirname "${BASH_SOURCE[0]}")/windowed.c"
+# in_console ARGUMENTS: `stapelo.exe ARGUMENTS` so, through `cmd /c` on a terminal; sets SHOWN to the
 # text the terminal showed (Wine's console draws it with escape sequences, a blank as a step to the
 # right) and STATUS to the exit status.
 in_console() {
   STATUS=0
-  (cd "$WORK/unpacked/stapelo" && script -qec "wine cmd /c stapelo.exe $1" /dev/null) </dev/null \
+  (cd "$WORK/unpacked/stapelo" && script -qec "wine cmd /c windowed.exe stapelo.exe $1" /dev/null) </dev/null \
     >"$WORK/console.out" 2>&1 || STATUS=$?
   SHOWN=$(perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[A-Za-z]//g; s/\r//g' "$WORK/console.out")
 }
