@@ -407,7 +407,9 @@ void openScreen(int width, int height, bool fullscreen) {
     // input device). Without them the keyboard still plays the whole game; pads present now
     // announce themselves with the first events.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-    watchDevices("/dev/input", devicesChanged);
+    // A pad plugged in during a rest, as the system tells of it (device_watch.h); one watch for the
+    // process.
+    [[maybe_unused]] static const bool watching = watchDevices("/dev/input", devicesChanged);
 }
 
 bool screenReady() { return display.screen != nullptr; }
