@@ -6,6 +6,7 @@
 
 #include "menu/highscores.h"
 #include "platform/files.h"
+#include "platform/graphics.h"
 
 namespace {
 
@@ -74,14 +75,16 @@ BuildFiles thisBuildFiles() { return {soundFolders(), userFilePath(HIGHSCORE_FIL
 int answerArguments(int argc, const char* const* argv) {
     switch (readArguments(argc, argv)) {
     case Request::Play: return -1;
-    case Request::Version: std::printf("%s\n", VERSION_LINE); return 0;
-    case Request::Help: std::fputs(usageText(thisBuildFiles()).c_str(), stdout); return 0;
+    case Request::Version: std::fprintf(answerStream(false), "%s\n", VERSION_LINE); return 0;
+    case Request::Help: std::fputs(usageText(thisBuildFiles()).c_str(), answerStream(false)); return 0;
     case Request::Unknown:
         // One line naming what was not understood; the whole usage is one --help away.
         if (argc > 2)
-            std::fprintf(stderr, "stapelo: nur ein Argument / one argument at most: %s%s", argv[2], SEE_HELP);
+            std::fprintf(answerStream(true), "stapelo: nur ein Argument / one argument at most: %s%s", argv[2],
+                         SEE_HELP);
         else
-            std::fprintf(stderr, "stapelo: unbekanntes Argument / unknown argument: %s%s", argv[1], SEE_HELP);
+            std::fprintf(answerStream(true), "stapelo: unbekanntes Argument / unknown argument: %s%s", argv[1],
+                         SEE_HELP);
         return 2;
     }
     return 2;

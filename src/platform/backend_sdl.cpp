@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -17,11 +18,13 @@
 
 #include "platform/backend.h"
 #include "platform/controls.h"
+#include "platform/device_watch.h"
 #include "platform/frame_pacing.h"
 #include "platform/graphics.h"
 #include "platform/picture.h"
 #include "platform/present_renderer.h"
 #include "platform/sdl_keys.h"
+#include "platform/sdl_reliances.h"
 #include "platform/sound.h"
 #include "platform/window_wait.h"
 
@@ -32,10 +35,13 @@ struct Display {
     std::string title;
     SDL_Window* window = nullptr;
     Image* screen = nullptr;
-    // At 1:1 the Screen's pixels are the window surface's own, so a present only sends them;
-    // otherwise (scaled, or a surface of another layout) they live here.
+    // The Screen's pixels: the game's own, copied into the window surface by a present. SDL may
+    // make that surface anew whenever it reads the window's events (a resize, fullscreen), and
+    // SDL 3 under sdl2-compat rewrites it in place, so nothing of ours ever points into it.
     std::vector<Colour> ownPixels;
-    SDL_Surface* sharedSurface = nullptr;
+    // The surface the last present wrote to, as it was then: one that changed gets the whole picture.
+    const void* surfacePixels = nullptr;
+    int surfaceWidth = 0, surfaceHeight = 0;
     // A surface of another format gets the scaled picture in 32-bit pixels of its size first.
     std::vector<std::uint32_t> staging;
     RendererPresentation rendered;  // in use where the driver has no window surface
@@ -119,34 +125,6 @@ PixelRect blitThroughSdl(SDL_Surface* surface, const Placement& placement, bool 
     return whole ? PixelRect{0, 0, surface->w - 1, surface->h - 1} : written;
 }
 
-bool canShare(const SDL_Surface* surface) {
-    const Image& screen = *display.screen;
-    WindowPixels pixels;
-    return surface->w == screen.width && surface->h == screen.height && surface->pitch == screen.width * 4 &&
-           !SDL_MUSTLOCK(surface) && directPixels(surface, pixels) && !pixels.swapRedBlue;
-}
-
-// The window surface is about to be made anew (a resize, fullscreen): the picture moves out first.
-void detachScreen() {
-    if (!display.sharedSurface) return;
-    Image& screen = *display.screen;
-    display.ownPixels.assign(screen.pixels, screen.pixels + static_cast<std::size_t>(screen.width) * screen.height);
-    screen.pixels = display.ownPixels.data();
-    display.sharedSurface = nullptr;
-}
-
-// A surface of the picture's own size and layout takes the picture in.
-void attachScreen(SDL_Surface* surface) {
-    if (display.sharedSurface || !canShare(surface)) return;
-    Image& screen = *display.screen;
-    auto* pixels = static_cast<Colour*>(surface->pixels);
-    std::copy(screen.pixels, screen.pixels + static_cast<std::size_t>(screen.width) * screen.height, pixels);
-    screen.pixels = pixels;
-    display.sharedSurface = surface;
-    std::vector<Colour>().swap(display.ownPixels);  // gives the memory back
-    display.wholeWindow = true;
-}
-
 // Sends what changed since the last present, scaled into the window surface or the renderer's
 // texture.
 void show() {
@@ -154,9 +132,14 @@ void show() {
     if (!display.window || !display.screen) return;
     SDL_Surface* surface = nullptr;
     if (!display.rendered.renderer) {
-        surface = SDL_GetWindowSurface(display.window);  // made anew after a resize
+        surface = SDL_GetWindowSurface(display.window);  // taken at each present: it may be new
         if (!surface) return;
-        attachScreen(surface);
+        if (surface->pixels != display.surfacePixels || surface->w != display.surfaceWidth ||
+            surface->h != display.surfaceHeight)
+            display.wholeWindow = true;  // whatever it holds is not the picture
+        display.surfacePixels = surface->pixels;
+        display.surfaceWidth = surface->w;
+        display.surfaceHeight = surface->h;
     }
     const Image& picture = *display.screen;
     const bool whole = display.wholeWindow;
@@ -175,9 +158,7 @@ void show() {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     WindowPixels pixels;
     PixelRect sent;
-    if (display.sharedSurface == surface) {
-        sent = area;  // drawn in place
-    } else if (directPixels(surface, pixels)) {
+    if (directPixels(surface, pixels)) {
         if (whole) fillBars(placement, pixels);
         sent = copyScaled(picture, area, placement, pixels);
         if (whole) sent = {0, 0, surface->w - 1, surface->h - 1};
@@ -202,21 +183,26 @@ void showIfDue(bool force) {
 }
 
 void toggleFullscreen() {
-    detachScreen();
     const bool full = SDL_GetWindowFlags(display.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(display.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     display.wholeWindow = true;
 }
 
-// The window's own events act when they are read: a resize must detach the picture before the
-// next present, whenever that comes.
+// The display's refresh as SDL gives it, in whole Hz (SDL 3's fraction rounded by sdl2-compat):
+// the rests' grid of refreshes, which only paces the wake-ups, as the window's surface is shown
+// when sent and not at the display's refresh. Read again when the window moves to another display.
+void readRefreshRate() {
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(display.window), &mode) == 0 && mode.refresh_rate > 0)
+        display.refreshSeconds = 1.0 / mode.refresh_rate;
+}
+
+// The window's own events act when they are read.
 bool windowEvent(const SDL_Event& event) {
     if (event.type != SDL_WINDOWEVENT) return false;
-    // SDL has let go of the surface on a resize; its memory lasts until the next is made.
-    if (event.window.event == SDL_WINDOWEVENT_RESIZED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-        detachScreen();
     if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         display.wholeWindow = true;
+    if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) readRefreshRate();
     return true;
 }
 
@@ -263,7 +249,7 @@ void take(const SDL_Event& event, double at) {
 }
 
 // The pads are read by hand, as SDL's own reading of them would turn every wait into polling
-// every millisecond (initGraphics): their state now, as events taken at once.
+// every millisecond (sdl_reliances.cpp): their state now, as events taken at once.
 double padsReadAt = -1.0;   // the game's time of the last reading
 double padsMovedAt = -1e9;  // real time of the last reading in which a button or stick moved
 void readPads(double at) {
@@ -308,9 +294,10 @@ void pumpEvents() {
     }
 }
 
-// Called on the mixing thread: SDL's event queue may be written from any thread, and the push ends
-// a wait under way.
-void wakeForSound() {
+// Ends a wait under way, from any thread: the mixing thread's at a sound's end (for the music
+// rule), the device watch's at a device plugged in. SDL's event queue may be written from any
+// thread.
+void wakeTheWait() {
     SDL_Event event{};
     event.type = wakeEvent;
     SDL_PushEvent(&event);
@@ -320,6 +307,14 @@ void wakeForSound() {
 bool requestedDriver(const char* driver) {
     const char* wanted = std::getenv("SDL_VIDEODRIVER");
     return wanted && SDL_strcasecmp(wanted, driver) == 0;
+}
+
+// A device plugged in, said by the device watch's thread: the rests look at the pads at every
+// refresh for a while (padLook), as SDL may hear of it from udev a little later.
+std::atomic<double> devicesChangedAt{-1e9};
+void devicesChanged() {
+    devicesChangedAt = realSeconds();
+    wakeTheWait();
 }
 
 bool createWindow(int width, int height, bool fullscreen) {
@@ -370,29 +365,7 @@ std::string noDisplayReached(const char* fallback) {
 }  // namespace
 
 void initGraphics() {
-    // Ctrl+C, kill and a logout end the game at once; SDL would turn them into a quit event, which
-    // the game leaves to the close button. Set before the first SDL_InitSubSystem (the sound
-    // layer's comes later), since SDL installs its handlers there.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The picture is made in memory: the window's own surface shows it, without loading a GL stack
-    // (an accelerated framebuffer would mean a renderer, a texture and a whole upload per frame).
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    // On a scaled Windows desktop the window would otherwise be stretched and blurred.
-    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
-#ifndef _WIN32
-    // Without a session bus (a bare X server, a console login) SDL's D-Bus client would start one
-    // with dbus-launch, which outlives the game; there is nobody to talk to, so it asks nobody.
-    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-    // Where SDL's renderer shows the picture (Wayland) without a GPU, its GL is drawn by the
-    // processor, by default on a thread per core, which one texture copy per present does not
-    // need: their wake-ups cost more than they save. Only Mesa's software rasterizer reads this,
-    // as it starts; a player's own setting stays.
-    setenv("LP_NUM_THREADS", "0", 0);
-#endif
-    // With a joystick open SDL would poll its wait every millisecond to read it; the pads are read
-    // with the other input instead (readArrived), and every wait comes to an end by the next refresh.
-    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+    setSdlReliances();
     keyboardReset();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         noteFailure(SDL_GetError(), std::getenv("SDL_VIDEODRIVER"));
@@ -400,11 +373,9 @@ void initGraphics() {
     }
     std::atexit(shutDown);
     wakeEvent = SDL_RegisterEvents(1);
-    if (wakeEvent != static_cast<Uint32>(-1)) soundOnStreamEnd(wakeForSound);
-    // SDL falls back to an invisible window when no display is reachable: that is no display.
+    if (wakeEvent != static_cast<Uint32>(-1)) soundOnStreamEnd(wakeTheWait);
     const char* driver = SDL_GetCurrentVideoDriver();
-    const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-    display.videoUsable = !invisible || requestedDriver(driver);
+    display.videoUsable = !invisibleVideoDriver(driver) || requestedDriver(driver);
     if (!display.videoUsable) noteFailure(noDisplayReached(driver), driver);
 }
 
@@ -425,19 +396,20 @@ void openScreen(int width, int height, bool fullscreen) {
         noteFailure(SDL_GetError(), SDL_GetCurrentVideoDriver());
         return;
     }
-    SDL_DisplayMode mode{};
-    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(display.window), &mode) == 0 && mode.refresh_rate > 0)
-        display.refreshSeconds = 1.0 / mode.refresh_rate;
+    readRefreshRate();
     display.ownPixels.assign(static_cast<std::size_t>(width) * height, BLACK);
     display.screen = new Image{width, height, display.ownPixels.data()};
     SDL_StartTextInput();
-    display.windowWait = openWindowWait(display.window);
+    display.windowWait = openWindowWait(windowConnection(display.window));
     display.wholeWindow = true;
     show();
     // Gamepads after the first picture, which they would only delay (looking for them reads every
     // input device). Without them the keyboard still plays the whole game; pads present now
     // announce themselves with the first events.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    // A pad plugged in during a rest, as the system tells of it (device_watch.h); one watch for the
+    // process.
+    [[maybe_unused]] static const bool watching = watchDevices("/dev/input", devicesChanged);
 }
 
 bool screenReady() { return display.screen != nullptr; }
@@ -446,7 +418,7 @@ Image* Screen() { return display.screen; }
 void closeScreen() {
     closeWindowWait();
     display.windowWait = false;
-    display.sharedSurface = nullptr;
+    display.surfacePixels = nullptr;
     closeRendererPresentation(display.rendered);
     std::vector<std::uint32_t>().swap(display.staging);
     if (display.window) SDL_DestroyWindow(display.window);  // its surface goes with it
@@ -518,19 +490,22 @@ Wake waitForInput(double deadline) {
     return readAfterWait(woken, woke);
 }
 
-// SDL's wait does not watch the pads (initGraphics): with one open, a wait through a quiet stretch
+// SDL's wait does not watch the pads (sdl_reliances.cpp): with one open, a wait through a quiet stretch
 // looks at them at each of the display's refreshes, and sleeps on where they did not move. A pad
 // nobody has touched for PAD_ASLEEP_SECONDS (one lying on the desk, plugged in) is looked at every
 // other refresh: each look is a wake of the process, and only the first press after the quiet may
 // come a refresh later, which no player notices on a menu or in a pause.
+// For DEVICE_SETTLING_SECONDS after the system made a new device, every refresh looks (SDL hears
+// of it from udev only once udev has set it up), so a pad plugged in is found within a refresh of
+// that, not at the end of the rest.
 constexpr double PAD_ASLEEP_SECONDS = 10;
+constexpr double DEVICE_SETTLING_SECONDS = 2;
 double padLook(double deadline, double refreshSeconds) {
-    if (!padsOpen()) {
-        padsMovedAt = -1e9;  // the next pad plugged in starts untouched
-        return deadline;
-    }
     const double real = now();
-    const double every = real - padsMovedAt < PAD_ASLEEP_SECONDS ? refreshSeconds : 2 * refreshSeconds;
+    const bool settling = real - devicesChangedAt < DEVICE_SETTLING_SECONDS;
+    if (!padsOpen()) padsMovedAt = -1e9;  // the next pad plugged in starts untouched
+    if (!padsOpen() && !settling) return deadline;
+    const double every = settling || real - padsMovedAt < PAD_ASLEEP_SECONDS ? refreshSeconds : 2 * refreshSeconds;
     return std::min(deadline, (std::floor(real / every) + 1) * every);
 }
 

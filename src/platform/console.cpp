@@ -41,3 +41,6 @@ void tellOnConsole(std::string_view message, std::string_view keyLine) {
     [[maybe_unused]] const auto got = read(STDIN_FILENO, &key, 1);
     if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
 }
+
+// A terminal program already prints where it was started.
+std::FILE* answerStream(bool error) { return error ? stderr : stdout; }

@@ -2,6 +2,7 @@
 // The software renderer is shared; a backend (SDL window or headless) is chosen at link time.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,6 +73,11 @@ std::string displayFailure();
 // Prints a message on the text console and, when that is a terminal, `keyLine` after it, and waits
 // for a key.
 void tellOnConsole(std::string_view message, std::string_view keyLine);
+// Where the usage and the version (`error` false) or an argument error go: standard output and
+// error. On Windows, where the game is a windowed program, those lead nowhere unless redirected,
+// so a stream not redirected goes to the console of the Command Prompt or PowerShell it was typed
+// into instead, if there is one.
+std::FILE* answerStream(bool error);
 // Drawing between the two is shown at once, at unlockScreen.
 void lockScreen();
 void unlockScreen();

@@ -1,10 +1,7 @@
 // The rests' cheap wait (window_wait.h): poll() on the X connection and an eventfd of our own.
 #include "platform/window_wait.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
-
-#if defined(__linux__) && defined(SDL_VIDEO_DRIVER_X11)
+#if defined(__linux__)
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -23,13 +20,9 @@ int wakeFd() {
 }
 }  // namespace
 
-bool openWindowWait(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    connection = -1;
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || wakeFd() < 0) return false;
-    connection = ConnectionNumber(info.info.x11.display);
-    return true;
+bool openWindowWait(int connectionDescriptor) {
+    connection = connectionDescriptor >= 0 && wakeFd() >= 0 ? connectionDescriptor : -1;
+    return connection >= 0;
 }
 
 void closeWindowWait() { connection = -1; }
@@ -55,7 +48,7 @@ bool waitOnWindow(int milliseconds) {
 
 #else
 
-bool openWindowWait(SDL_Window*) { return false; }
+bool openWindowWait(int) { return false; }
 void closeWindowWait() {}
 void wakeWindowWait() {}
 bool waitOnWindow(int) { return false; }

@@ -5,10 +5,9 @@
 // none, and the looks go through SDL's wait.
 #pragma once
 
-struct SDL_Window;
-
-// Finds the window's connection; false where there is none to wait on.
-bool openWindowWait(SDL_Window* window);
+// Waits on the window's connection, the descriptor windowConnection found (sdl_reliances.h);
+// false where there is none to wait on (-1, or not Linux).
+bool openWindowWait(int connectionDescriptor);
 void closeWindowWait();
 
 // Ends the waitOnWindow under way, or the next one. Safe from any thread (the mixing thread's end

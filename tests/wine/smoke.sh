@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows game from its zip under Wine in a virtual X server: the centred window, the title
 # screen pixel for pixel against the headless backend, a game to its end, the highscore file, music
-# through SDL's disk driver, no sound device, and a display that cannot be opened.
+# through SDL's disk driver, no sound device, a display that cannot be opened, and the command
+# line's answers in a console.
 # smoke.sh ZIP RENDER_SCREENS  (RENDER_SCREENS: the Linux tool that draws the reference title screen)
 set -euo pipefail
 ZIP="$(realpath "$1")"
@@ -190,4 +191,36 @@ status=0
 (cd "$WORK/unpacked/stapelo" && env -u DISPLAY SDL_VIDEODRIVER=none timeout 60 wine stapelo.exe </dev/null >/dev/null 2>"$WORK/nobox.log") || status=$?
 [ "$status" = 1 ] || fail "without any display the program ended with status $status"
 ok "without any display: no hang, status 1"
+# 5. The command line typed into a console (Wine's cmd on a terminal of its own, as a Command
+# Prompt): the windowed program prints its version, usage and argument errors there, or into the
+# file it was redirected to; it stays a windowed program, so started by a double-click it opens no
+# console.
+subsystem=$(x86_64-w64-mingw32-objdump -p "$WORK/unpacked/stapelo/stapelo.exe" | awk '$1 == "Subsystem" {print $3, $4}')
+[ "$subsystem" = "(Windows GUI)" ] || fail "stapelo.exe is not a windowed program: $subsystem"
+# Started as the Command Prompt starts a windowed program on Windows, without the console's own
+# handles (tests/wine/windowed.c): Wine's cmd would hand them on, and the game would print there
+# whatever it did.
+x86_64-w64-mingw32-gcc -O2 -Wall -Wextra -Werror -o "$WORK/unpacked/stapelo/windowed.exe" \
+  "$(dirname "${BASH_SOURCE[0]}")/windowed.c"
+# in_console ARGUMENTS: `stapelo.exe ARGUMENTS` so, through `cmd /c` on a terminal; sets SHOWN to the
+# text the terminal showed (Wine's console draws it with escape sequences, a blank as a step to the
+# right) and STATUS to the exit status.
+in_console() {
+  STATUS=0
+  (cd "$WORK/unpacked/stapelo" && script -qec "wine cmd /c windowed.exe stapelo.exe $1" /dev/null) </dev/null \
+    >"$WORK/console.out" 2>&1 || STATUS=$?
+  SHOWN=$(perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[A-Za-z]//g; s/\r//g' "$WORK/console.out")
+}
+in_console --version
+grep -qE '^Stapelo [0-9.]+$' <<<"$SHOWN" && [ "$STATUS" = 0 ] || fail "--version in a console (status $STATUS): $SHOWN"
+in_console --help
+grep -q '^Aufruf / usage: stapelo' <<<"$SHOWN" && [ "$STATUS" = 0 ] || fail "--help in a console (status $STATUS): $SHOWN"
+in_console --bogus
+grep -q '^stapelo: unbekanntes Argument / unknown argument: --bogus' <<<"$SHOWN" && [ "$STATUS" = 2 ] ||
+  fail "a wrong argument in a console (status $STATUS): $SHOWN"
+in_console '--help ">" help.txt'  # the quotes keep the redirection for cmd
+tr -d '\r' <"$WORK/unpacked/stapelo/help.txt" | grep -q '^Aufruf / usage: stapelo' || fail "--help > help.txt wrote no usage"
+! grep -q 'usage' <<<"$SHOWN" || fail "--help > help.txt printed on the console too: $SHOWN"
+ok "in a console: the version, the usage and a wrong argument (status 2) printed there, or into a redirection"
+
 echo "windows smoke test: ok"
