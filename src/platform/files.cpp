@@ -341,7 +341,7 @@ constexpr int MOST_LINKS = 40;
 fs::path linkTarget(const fs::path& path, int& error) {
     fs::path at = path;
     for (int link = 0; link <= MOST_LINKS; ++link) {
-        struct stat info {};
+        struct stat info{};
         if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
         std::error_code unread;
         const fs::path next = fs::read_symlink(at, unread);
@@ -373,7 +373,7 @@ FileSaved replaceWhere(const std::string& path, const void* bytes, std::size_t s
     int error = 0;
     const fs::path target = linkTarget(path, error);
     if (error) return failed(error);
-    struct stat old {};
+    struct stat old{};
     const bool replacing = stat(target.c_str(), &old) == 0;
     if (!replacing && errno != ENOENT) return failed(errno);
     // What the player may not write is not replaced either, though the folder would allow it.
