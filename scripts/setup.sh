@@ -22,7 +22,7 @@ if [ "$mode" = play ]; then
   exit 0
 fi
 
-install_missing libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils openbox python3 imagemagick \
+install_missing libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils openbox python3 imagemagick \
   clang libclang-rt-dev clang-format-19 desktop-file-utils appstream man-db
 # A Wayland compositor for the end-to-end tests, and the GL that SDL's renderer draws with there.
 install_missing weston libegl-mesa0 libgl1-mesa-dri

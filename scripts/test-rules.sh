@@ -7,6 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
 
+# Without the formatter every file would pass unseen.
+command -v clang-format-19 >/dev/null || { echo "clang-format-19 is missing: scripts/setup.sh installs it"; exit 1; }
 # One version for every system: clang-format 19, which Debian 12 and 13 both ship, since each
 # release lays out some constructs differently (struct stat info{}).
 unformatted=$(git ls-files '*.cpp' '*.h' | xargs clang-format-19 --style=file --dry-run 2>&1 | grep 'warning:' |

@@ -29,7 +29,7 @@ install_missing debootstrap git
 # What the quick stages install (scripts/setup.sh), the measurement's X headers, git for the clone
 # and sdl2-compat. A change of this list makes a new root.
 PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libsndfile1-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils openbox python3 imagemagick
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils openbox python3 imagemagick
   clang libclang-rt-dev clang-format-19 desktop-file-utils appstream man-db
   weston libegl-mesa0 libgl1-mesa-dri
   libx11-dev libxext-dev libxdamage-dev libxtst-dev
