@@ -6,20 +6,24 @@
 # it up to date, clones the committed sources into it (HEAD, as CI's fresh clone has them) and
 # builds there with warnings as errors. Its mounts live in a mount namespace of the stage's own, so
 # they vanish with it whatever happens. Needs root (through sudo when not).
-#   scripts/test-trixie.sh [sdl2|compat]...   (both when none is named)
-#   scripts/test-trixie.sh --shell            a shell in the root, mounts made, for a look around
+#   scripts/test-trixie.sh [sdl2|compat]...       (both when none is named)
+#   scripts/test-trixie.sh --shell [COMMAND...]   a shell, or the command, in the root's clone of the
+#                                                 last run (mounts made), e.g. to measure there
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=()
-shell=0
-for arg in "$@"; do
-  case "$arg" in
-    sdl2 | compat) runs+=("$arg") ;;
-    --shell) shell=1 ;;
-    *) echo "usage: scripts/test-trixie.sh [sdl2|compat]... | --shell" >&2; exit 2 ;;
-  esac
-done
+shell=()
+if [ "${1:-}" = --shell ]; then
+  shell=(bash -c 'cd /root/stapelo 2>/dev/null || cd /root; exec "${@:-bash}"' shell "${@:2}")
+else
+  for arg in "$@"; do
+    case "$arg" in
+      sdl2 | compat) runs+=("$arg") ;;
+      *) echo "usage: scripts/test-trixie.sh [sdl2|compat]... | --shell [COMMAND...]" >&2; exit 2 ;;
+    esac
+  done
+fi
 ((${#runs[@]})) || runs=(sdl2 compat)
 [ "$(id -u)" -eq 0 ] || exec sudo "$0" "$@"
 
@@ -93,8 +97,8 @@ start=$SECONDS
 in_root bash -c 'apt-get update -qq && apt-get upgrade -y -qq >/dev/null'
 say "root brought up to date: $((SECONDS - start)) s"
 
-if [ "$shell" = 1 ]; then
-  in_root bash -i
+if ((${#shell[@]})); then
+  in_root "${shell[@]}"
   exit
 fi
 
