@@ -25,7 +25,7 @@ else
   done
 fi
 ((${#runs[@]})) || runs=(sdl2 compat)
-[ "$(id -u)" -eq 0 ] || exec sudo "$0" "$@"
+[ "$(id -u)" -eq 0 ] || exec sudo bash "$PWD/scripts/test-trixie.sh" "$@"
 
 source scripts/install-missing.sh
 install_missing debootstrap git
