@@ -5,8 +5,9 @@
 #                    and last that no stage touched build/stapelo.hsc or a file of the source folder
 #   ./test.sh --all  all of that, then the long stages, which build elsewhere or change the machine:
 #                    the robot's soak, the Debian package (installed with apt and purged again), the
-#                    sanitizers, fuzzing, the Windows build under Wine and the browser build in Chromium,
-#                    Firefox and WebKit
+#                    sanitizers, fuzzing, the Windows build under Wine, the browser build in Chromium,
+#                    Firefox and WebKit, and the quick stages again in a Debian 13 root, on its SDL 2.32
+#                    and on SDL 3 through sdl2-compat
 set -uo pipefail
 cd "$(dirname "$0")" || exit
 
@@ -14,7 +15,7 @@ all=0
 case "${1:-}" in
   "") ;;
   --all) all=1 ;;
-  -h | --help) sed -n '2,8s/^# \?//p' "$0"; exit 0 ;;
+  -h | --help) sed -n '2,10s/^# \?//p' "$0"; exit 0 ;;
   *) echo "usage: ./test.sh [--all]" >&2; exit 2 ;;
 esac
 
@@ -89,6 +90,7 @@ if [ "$all" = 1 ]; then
   stage fuzz bash scripts/test-fuzz.sh
   stage windows bash scripts/test-windows.sh
   stage web bash scripts/test-web.sh
+  stage trixie bash scripts/test-trixie.sh
 fi
 stage untouched untouched
 

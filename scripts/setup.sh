@@ -22,8 +22,8 @@ if [ "$mode" = play ]; then
   exit 0
 fi
 
-install_missing libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils openbox python3 imagemagick \
-  clang libclang-rt-dev clang-format desktop-file-utils appstream man-db
+install_missing libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils openbox python3 imagemagick \
+  clang libclang-rt-dev clang-format-19 desktop-file-utils appstream man-db
 # A Wayland compositor for the end-to-end tests, and the GL that SDL's renderer draws with there.
 install_missing weston libegl-mesa0 libgl1-mesa-dri
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja

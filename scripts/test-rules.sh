@@ -7,10 +7,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
 
-unformatted=$(git ls-files '*.cpp' '*.h' | xargs clang-format --style=file --dry-run 2>&1 | grep 'warning:' |
+# Without the formatter every file would pass unseen.
+command -v clang-format-19 >/dev/null || { echo "clang-format-19 is missing: scripts/setup.sh installs it"; exit 1; }
+# One version for every system: clang-format 19, which Debian 12 and 13 both ship, since each
+# release lays out some constructs differently (struct stat info{}).
+unformatted=$(git ls-files '*.cpp' '*.h' | xargs clang-format-19 --style=file --dry-run 2>&1 | grep 'warning:' |
   cut -d: -f1 | sort -u || true)
 if [ -n "$unformatted" ]; then
-  echo "not formatted (clang-format -i FILE):"$'\n'"$unformatted"
+  echo "not formatted (clang-format-19 -i FILE):"$'\n'"$unformatted"
   status=1
 fi
 

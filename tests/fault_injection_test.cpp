@@ -146,7 +146,7 @@ void killSavesAtRandom(const fs::path& folder, bool inPlace) {
     const std::string olderBytes = savedBytes(older), newerBytes = savedBytes(newer);
     ASSERT_EQ(olderBytes.size(), HIGHSCORE_FILE_SIZE);
     saveHighscoreTable(older);
-    struct stat table {};
+    struct stat table{};
     ASSERT_EQ(stat(HIGHSCORE_FILE, &table), 0);
     if (inPlace) {
         chmod(HIGHSCORE_FILE, 0666);
@@ -205,7 +205,7 @@ void killSavesAtRandom(const fs::path& folder, bool inPlace) {
         EXPECT_GT(leftTemporary, 0) << "no kill came during a save";
         return;
     }
-    struct stat after {};
+    struct stat after{};
     ASSERT_EQ(stat(HIGHSCORE_FILE, &after), 0);
     EXPECT_EQ(after.st_ino, table.st_ino) << "the table was replaced, not written in place";
     EXPECT_EQ(leftTemporary, 0);

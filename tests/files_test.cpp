@@ -54,7 +54,7 @@ TEST_F(ReplacedFiles, MissingFoldersAreMadeForTheUserAlone) {
     EXPECT_EQ(read("share/stapelo/stapelo.hsc"), "abc");
     EXPECT_EQ(temporaryFilesIn("share/stapelo"), 0);
     for (const char* made : {"share", "share/stapelo"}) {
-        struct stat info {};
+        struct stat info{};
         ASSERT_EQ(stat(made, &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700u) << made;
     }

@@ -504,9 +504,8 @@ TEST_F(InputPaced, EachFlashPictureIsShownAsItsPauseBeginsAndForItsWholePause) {
         int shown;
     };
     std::vector<Pause> pauses;
-    headlessOnPause([&](int ms) {
-        pauses.push_back({ms, timerSeconds(), headlessRealSeconds(), headlessFramesShown()});
-    });
+    headlessOnPause(
+        [&](int ms) { pauses.push_back({ms, timerSeconds(), headlessRealSeconds(), headlessFramesShown()}); });
     const int shownBefore = headlessFramesShown();
     RowFlash flash;
     startRowFlash(flash, 12);

@@ -362,7 +362,7 @@ TEST_F(HighscoreFile, SavesGoWhereTheTableIsAndKeepWhatItHas) {
             c.make(record("Alt", 500) + std::string(144, '\0'));
             chmod(folder.c_str(), c.folderMode);
             const std::map<std::string, std::string> links = linksHere();
-            struct stat before {};
+            struct stat before{};
             const bool existed = c.table && stat(c.table, &before) == 0;
             const std::string kept = existed ? readFile(c.table) : "";
             // The result placed in the table there: first, above "Alt" or the defaults.
@@ -387,7 +387,7 @@ TEST_F(HighscoreFile, SavesGoWhereTheTableIsAndKeepWhatItHas) {
                 EXPECT_EQ(temporaryFilesIn() + temporaryFilesIn("other"), 0);
                 if (!c.table) return;
                 EXPECT_EQ(readFile(c.table), !c.saved ? kept : merging ? fileOf(placed) : newerBytes);
-                struct stat after {};
+                struct stat after{};
                 ASSERT_EQ(stat(c.table, &after), 0);
                 EXPECT_EQ(after.st_mode & 07777, c.mode);
                 if (!existed) return;

@@ -46,7 +46,13 @@ done
 
 metainfo="$ROOT/share/metainfo/$ID.metainfo.xml"
 out="$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1)" || fail "appstreamcli validate: $out"
-grep -q "^✔\|Validation was successful" <<<"$out" && ! grep -q '^[EWIP]:' <<<"$out" || fail "appstreamcli validate: $out"
+# AppStream 1.0 (Debian 13) wants the developer as <developer>, which AppStream 0.16 (Debian 12)
+# does not know yet and names as its one remark: the metadata follows the newer rules.
+issues="$(grep '^[EWIP]:' <<<"$out" || true)"
+if [ "$(appstreamcli --version | awk '{ split($NF, v, "."); print v[1] }')" -lt 1 ]; then
+  issues="$(grep -v '^I: [^ ]* unknown-tag developer$' <<<"$issues" || true)"
+fi
+grep -q "^✔\|Validation was successful" <<<"$out" && [ -z "$issues" ] || fail "appstreamcli validate: $out"
 grep -q "<id>$ID</id>" "$metainfo" || fail "the metadata's id is not $ID"
 grep -q "<launchable type=\"desktop-id\">$ID.desktop</launchable>" "$metainfo" || fail "the metadata launches another desktop id"
 # The whole tree as software centres see it: metadata, desktop entry and icons together.
@@ -90,7 +96,7 @@ check_page "the working-directory build's" "$ROOT/share/man/man6/stapelo.6" \
   "stapelo.hsc" '!/share/games/stapelo' '!XDG_DATA_HOME'
 # A build for installing under another prefix: configured only, which makes the page.
 INSTALLED="$STAGE/installed-build"
-cmake -S "$(dirname "$0")/.." -B "$INSTALLED" -DSTAPELO_INSTALLED=ON -DCMAKE_INSTALL_PREFIX=/opt/stapelo-games \
+cmake -S "$(dirname "$0")/.." -B "$INSTALLED" -G Ninja -DSTAPELO_INSTALLED=ON -DCMAKE_INSTALL_PREFIX=/opt/stapelo-games \
   -DBUILD_TESTING=OFF -DSTAPELO_BENCH=OFF >"$STAGE/configure.log" 2>&1 || fail "configure: $(cat "$STAGE/configure.log")"
 check_page "an installed build's" "$INSTALLED/stapelo.6" /opt/stapelo-games/share/games/stapelo/ \
   '$XDG_DATA_HOME/stapelo/stapelo.hsc' '~/.local/share/stapelo/stapelo.hsc' '!/usr/local' '!working directory'

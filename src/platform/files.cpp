@@ -351,7 +351,7 @@ constexpr int MOST_LINKS = 40;
 fs::path linkTarget(const fs::path& path, int& error) {
     fs::path at = path;
     for (int link = 0; link <= MOST_LINKS; ++link) {
-        struct stat info {};
+        struct stat info{};
         if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
         std::error_code unread;
         const fs::path next = fs::read_symlink(at, unread);
@@ -383,7 +383,7 @@ FileSaved replaceWhere(const std::string& path, const void* bytes, std::size_t s
     int error = 0;
     const fs::path target = linkTarget(path, error);
     if (error) return failed(error);
-    struct stat old {};
+    struct stat old{};
     const bool replacing = stat(target.c_str(), &old) == 0;
     if (!replacing && errno != ENOENT) return failed(errno);
     // What the player may not write is not replaced either, though the folder would allow it.
@@ -521,8 +521,7 @@ struct FileLock {
 };
 
 bool sameFile(int held, const std::string& path) {
-    struct stat a {
-    }, b{};
+    struct stat a{}, b{};
     return fstat(held, &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
@@ -566,7 +565,7 @@ void unlockFile(FileLock& lock, const std::string& path, bool written) {
     if (lock.made && !written) {
         int error = 0;
         const fs::path target = linkTarget(path, error);
-        struct stat info {};
+        struct stat info{};
         if (!error && stat(target.c_str(), &info) == 0 && info.st_size == 0 &&
             (lock.descriptor < 0 || sameFile(lock.descriptor, target)))
             unlink(target.c_str());

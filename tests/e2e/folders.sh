@@ -6,10 +6,13 @@ source "$(dirname "$0")/lib.sh"
 BUILD="$(cd "$GAME_DIR" && pwd)"
 start_x 1024x768x24
 
+# A runtime folder, as every desktop session has: without one the Wayland client library says so
+# on standard error while SDL 3 looks for a compositor, though the game then opens its X window.
+mkdir -m 700 "$WORK/runtime"
 # play_from FOLDER PROGRAM: starts PROGRAM with FOLDER as its working directory, plays a game to its
 # end by holding Down, and ends the program with Escape; its standard error is FOLDER.err.
 play_from() {
-  (cd "$1" && exec env --default-signal=INT "$2" </dev/null >"$1.out" 2>"$1.err") &
+  (cd "$1" && XDG_RUNTIME_DIR="$WORK/runtime" exec env --default-signal=INT "$2" </dev/null >"$1.out" 2>"$1.err") &
   GAME_PID=$!
   WINDOW=$(timeout 20 xdotool search --sync --name '^Stapelo$' | head -n 1) || fail "no window from $2"
   timeout 10 xdotool windowfocus --sync "$WINDOW" || true

@@ -85,7 +85,14 @@ wait %1 2>/dev/null || true
 # black bars; Alt+Enter back gives 1:1. Then a window over the game and away again.
 start_x 1920x1080x24
 openbox >"$WORK/openbox.log" 2>&1 &
-sleep 1
+# SDL 2.32 and SDL 3 go fullscreen only when the window manager answers: without one the window
+# stays as it is, so the test makes sure of one before it starts the game.
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  kill -0 $! 2>/dev/null || fail "openbox ended: $(cat "$WORK/openbox.log")"
+  sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start: $(cat "$WORK/openbox.log")"
 start_game
 wait_pixel 100 270 000000 10
 xdotool key --window "$WINDOW" alt+Return

@@ -47,18 +47,24 @@ while start != -1:
 PY
 }
 # expect_title WHAT NAME: the title screen, found in the output, equals the headless rendering.
+# The compositor fades its whole output in from black when it starts, so a game that shows its
+# window early is seen a shade too dark for a moment (255 as 254): the picture is taken again
+# until it is exact.
 expect_title() {
-  local at=""
+  local at="" differ=""
   for _ in $(seq 100); do
     kill -0 "$GAME_PID" 2>/dev/null || fail "$1: the game ended: $(cat "$WORK/out.log")"
     at=$(find_title "$2")
-    [ -n "$at" ] && break
+    if [ -n "$at" ]; then
+      read -r X Y <<<"$at"
+      convert "$WORK/$2.png" -crop "800x600+$X+$Y" +repage "$WORK/$2_picture.png"
+      differ=$(differing "$WORK/$2_picture.png" "$WORK/ref/title.png" "$PANEL")
+      [ "$differ" = 0 ] && return 0
+    fi
     sleep 0.1
   done
   [ -n "$at" ] || fail "$1: no title screen in the compositor's output (see $WORK/$2.png)"
-  read -r X Y <<<"$at"
-  convert "$WORK/$2.png" -crop "800x600+$X+$Y" +repage "$WORK/$2_picture.png"
-  expect_same "$1" "$WORK/$2_picture.png" "$WORK/ref/title.png" "$PANEL"
+  fail "$1: $differ pixels differ (see $WORK/$2_picture.png)"
 }
 expect_title "the title screen under Wayland" title
 sleep 1  # credits steps, sent in parts

@@ -26,17 +26,21 @@ wait_exit 10
 
 # No display: the German line first, then the reason SDL gave with the driver it tried; no wait
 # without a terminal; status 1. An empty runtime folder keeps the Wayland client library from
-# complaining of a missing one before the game speaks.
+# complaining of a missing one before the game speaks. SDL 3 (through sdl2-compat) falls back to no
+# invisible driver: it fails itself, in words of its own, which the third column matches.
 mkdir -m 700 "$WORK/runtime"
-while IFS='|' read -r driver reason; do
+while IFS='|' read -r driver reason sdl3; do
   status=0
   env -u DISPLAY -u WAYLAND_DISPLAY ${driver:+SDL_VIDEODRIVER=$driver} XDG_RUNTIME_DIR="$WORK/runtime" \
     SDL_AUDIODRIVER=dummy timeout 10 "$GAME" </dev/null 2>"$WORK/err.log" || status=$?
   [ "$status" = 1 ] || fail "no display (${driver:-any driver}) ended with status $status"
   printf 'Grafikmodus konnte nicht initialisiert werden\n%s\n' "$reason" | cmp -s - "$WORK/err.log" ||
+    { [ -n "$sdl3" ] && [ "$(wc -l <"$WORK/err.log")" = 2 ] &&
+      [ "$(head -n 1 "$WORK/err.log")" = "Grafikmodus konnte nicht initialisiert werden" ] &&
+      tail -n 1 "$WORK/err.log" | grep -qxE "$sdl3"; } ||
     fail "no display (${driver:-any driver}): $(cat "$WORK/err.log")"
 done <<'CASES'
-|SDL: no display reachable, only an invisible one (tried x11, wayland, KMSDRM; DISPLAY not set; WAYLAND_DISPLAY not set) (video driver: offscreen)
+|SDL: no display reachable, only an invisible one (tried x11, wayland, KMSDRM; DISPLAY not set; WAYLAND_DISPLAY not set) (video driver: offscreen)|SDL: [^(]+ \(video driver: none\)
 x11|SDL: x11 not available (video driver: x11)
 wayland|SDL: wayland not available (video driver: wayland)
 CASES
