@@ -3,7 +3,7 @@
 #pragma once
 #include "app/flow.h"
 #include "app/startup.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 inline void openBenchScreen() {
     if (screenReady()) return;

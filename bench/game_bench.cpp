@@ -4,8 +4,8 @@
 
 #include "bench_support.h"
 #include "game/game_loop.h"
-#include "platform/sound.h"
-#include "platform/sound_probe.h"
+#include "platform/headless/sound_probe.h"
+#include "platform/sound/sound.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/picture.h"
+#include "platform/core/picture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/graphics.h"
+#include "platform/core/graphics.h"
 
 namespace {
 

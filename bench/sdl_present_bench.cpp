@@ -10,7 +10,7 @@
 
 #include <SDL.h>
 
-#include "platform/graphics.h"
+#include "platform/core/graphics.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ set(STAPELO_ICON_SIZES 16 22 24 32 48 64 128 256)
 option(STAPELO_INSTALLED "Build the game to run installed: sounds from STAPELO_DATA_DIR, highscores per user" OFF)
 set(STAPELO_DATA_DIR "${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/games/stapelo")
 if(STAPELO_INSTALLED)
-  target_compile_definitions(stapelo_platform PRIVATE "STAPELO_DATA_DIR=\"${STAPELO_DATA_DIR}\"" STAPELO_PER_USER_SCORES=1)
+  target_compile_definitions(stapelo_files PRIVATE "STAPELO_DATA_DIR=\"${STAPELO_DATA_DIR}\"" STAPELO_PER_USER_SCORES=1)
 endif()
 
 set(ICON_PATHS)

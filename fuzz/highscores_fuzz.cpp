@@ -16,7 +16,7 @@
 #include "app/startup.h"
 #include "assets/font.h"
 #include "menu/highscores.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

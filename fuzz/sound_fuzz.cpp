@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound.h"
-#include "platform/sound_probe.h"
+#include "platform/headless/sound_probe.h"
+#include "platform/sound/sound.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "app/startup.h"
 #include "assets/font.h"
 #include "menu/credits.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "game_support.h"
 #include "menu/highscores.h"
 #include "menu/main_menu.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "unprivileged.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/arrivals.h"
-#include "platform/files.h"
-#include "platform/headless.h"
+#include "platform/files/files.h"
+#include "platform/headless/headless.h"
+#include "platform/sound/arrivals.h"
 #include "working_folder.h"
 
 namespace {

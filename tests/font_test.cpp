@@ -4,7 +4,7 @@
 #include <string>
 
 #include "assets/font.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The pacing of passes by the display's frames, the browser's and the desktop's (which also wakes
 // for input): the rules on their own, then the game and the keys on the headless backend with a
 // scripted real clock and frames at 60 Hz.
-#include "platform/frame_pacing.h"
+#include "platform/core/frame_pacing.h"
 
 #include <gtest/gtest.h>
 

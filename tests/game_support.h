@@ -9,9 +9,9 @@
 #include <string>
 
 #include "app/startup.h"
-#include "platform/headless.h"
-#include "platform/sound.h"
-#include "platform/sound_probe.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/sound_probe.h"
+#include "platform/sound/sound.h"
 #include "tone.h"
 #include "working_folder.h"
 

@@ -19,7 +19,7 @@
 #include "app/startup.h"
 #include "assets/font.h"
 #include "menu/highscores.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "unprivileged.h"
 #include "working_folder.h"
 

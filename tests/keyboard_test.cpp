@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/backend.h"
-#include "platform/headless.h"
-#include "platform/sdl_keys.h"
+#include "platform/headless/headless.h"
+#include "platform/sdl/sdl_keys.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "menu/highscores.h"
 #include "menu/main_menu.h"
 #include "menu/name_entry.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "app/startup.h"
 #include "assets/brick.h"
 #include "game/line_clear.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "flow_steps.h"
 #include "menu/highscore_banner.h"
 #include "menu/name_entry.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "sequences.h"
 #include "working_folder.h"
 

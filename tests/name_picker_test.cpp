@@ -11,7 +11,7 @@
 #include "menu/highscores.h"
 #include "menu/name_entry.h"
 #include "menu/name_picker.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "sequences.h"
 #include "working_folder.h"
 

@@ -17,7 +17,7 @@
 #include "game_support.h"
 #include "menu/highscores.h"
 #include "menu/main_menu.h"
-#include "platform/picture.h"
+#include "platform/core/picture.h"
 
 namespace {
 

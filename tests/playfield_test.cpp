@@ -7,7 +7,7 @@
 #include "assets/brick.h"
 #include "assets/font.h"
 #include "game/playfield.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "app/startup.h"
 #include "assets/font.h"
-#include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/core/graphics.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

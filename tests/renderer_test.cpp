@@ -1,8 +1,8 @@
 // The software renderer: clipping, inclusive corners, rounding, the blit modes and regions.
 #include <gtest/gtest.h>
 
-#include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/core/graphics.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

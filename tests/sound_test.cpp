@@ -12,10 +12,10 @@
 
 #include <unistd.h>
 
-#include "platform/arrivals.h"
-#include "platform/music.h"
-#include "platform/sound.h"
-#include "platform/sound_probe.h"
+#include "game/music.h"
+#include "platform/headless/sound_probe.h"
+#include "platform/sound/arrivals.h"
+#include "platform/sound/sound.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
-#include "platform/headless.h"
-#include "platform/sound.h"
+#include "platform/headless/headless.h"
+#include "platform/sound/sound.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "assets/brick.h"
-#include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/core/graphics.h"
+#include "platform/headless/headless.h"
 
 #include "command_line.h"
 

@@ -10,7 +10,7 @@
 #include "assets/font.h"
 #include "menu/highscores.h"
 #include "menu/name_entry.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 #include "command_line.h"
 #include "own_folder.h"

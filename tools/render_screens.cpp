@@ -18,8 +18,8 @@
 #include "menu/highscores.h"
 #include "menu/main_menu.h"
 #include "menu/title_panel.h"
-#include "platform/headless.h"
-#include "platform/picture.h"
+#include "platform/core/picture.h"
+#include "platform/headless/headless.h"
 
 #include "command_line.h"
 #include "own_folder.h"

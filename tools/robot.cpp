@@ -26,9 +26,9 @@
 #include "menu/main_menu.h"
 #include "menu/name_entry.h"
 #include "own_folder.h"
-#include "platform/headless.h"
-#include "platform/sound.h"
-#include "platform/sound_probe.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/sound_probe.h"
+#include "platform/sound/sound.h"
 
 namespace {
 

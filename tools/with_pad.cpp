@@ -4,7 +4,7 @@
 
 #include "app/flow.h"
 #include "app/startup.h"
-#include "platform/graphics.h"
+#include "platform/core/graphics.h"
 
 int main() {
     startUp();

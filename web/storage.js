@@ -1,5 +1,5 @@
 // Prepended to the game's script: the folder the game keeps its own files in (/stapelo, see
-// userFilePath in src/platform/files.cpp) is kept in the browser's storage (IndexedDB). Its files are
+// userFilePath in src/platform/files/files.cpp) is kept in the browser's storage (IndexedDB). Its files are
 // read from there before the game starts, and every file the game changes is changed in the storage
 // too (stapeloUpdateFile, for updateFile in files.cpp; stapeloKeepFile, for a file replaced whole;
 // after a name entry the game waits until `saving` is back at 0). The records are the ones the page
@@ -103,7 +103,7 @@ function stapeloKeepFile(path) {
   });
 }
 
-// Makes the game's change number `change` (keepUpdatedFile in src/platform/backend_web.cpp) again
+// Makes the game's change number `change` (keepUpdatedFile in src/platform/web/backend_web.cpp) again
 // on the stored file at `path`, as it is inside the transaction, where no other tab's save can come
 // between the read and the write. The result becomes the file in memory here and in the other tabs.
 function stapeloUpdateFile(path, change) {

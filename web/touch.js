@@ -10,7 +10,7 @@
 // keys, could not tell the pad's Start or the picker from the keyboard's keys, and could not carry
 // text typed without a key, as a soft keyboard types it.
 (function () {
-  // The game's numbers for its controls (Control in src/platform/controls.cpp).
+  // The game's numbers for its controls (Control in src/platform/sdl/controls.cpp).
   var LEFT = 0, RIGHT = 1, TURN = 2, DROP = 3, MUSIC = 4, SOUND = 5, START = 7, NEXT = 8, PREVIOUS = 9,
     DELETE = 10, SPACE = 11, ENTER = 12, BACKSPACE = 13;
   // name, control, grid area, shown in a game (game), in the name entry (entry) or in both

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "menu/highscores.h"
-#include "platform/files.h"
-#include "platform/graphics.h"
+#include "platform/core/graphics.h"
+#include "platform/files/files.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // game's images and streams are gone before the name entry, and the name entry's before the title.
 #include "app/flow.h"
 
-#include "platform/files.h"
-#include "platform/graphics.h"
-#include "platform/sound.h"
+#include "platform/core/graphics.h"
+#include "platform/files/files.h"
+#include "platform/sound/sound.h"
 
 namespace {
 

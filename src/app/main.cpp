@@ -3,7 +3,7 @@
 #include "app/arguments.h"
 #include "app/flow.h"
 #include "app/startup.h"
-#include "platform/graphics.h"
+#include "platform/core/graphics.h"
 
 int main(int argc, char** argv) {
     if (const int status = answerArguments(argc, argv); status >= 0) return status;

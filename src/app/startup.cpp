@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/graphics.h"
-#include "platform/sound.h"
+#include "platform/core/graphics.h"
+#include "platform/sound/sound.h"
 
 namespace {
 constexpr int MIX_RATE = 44100;

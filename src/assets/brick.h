@@ -2,7 +2,7 @@
 #pragma once
 #include <array>
 
-#include "platform/graphics.h"
+#include "platform/core/graphics.h"
 
 inline constexpr int CELL_SIZE = 20;
 inline constexpr int BRICK_COLOUR_COUNT = 7;

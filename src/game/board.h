@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "game/game_state.h"
-#include "platform/graphics.h"
+#include "platform/core/graphics.h"
 
 inline constexpr int BOARD_COLUMNS = 18;
 inline constexpr int BOARD_ROWS = 30;

@@ -9,11 +9,11 @@
 #include "assets/font.h"
 #include "game/board.h"
 #include "game/line_clear.h"
+#include "game/music.h"
 #include "game/playfield.h"
-#include "platform/files.h"
-#include "platform/graphics.h"
-#include "platform/music.h"
-#include "platform/sound.h"
+#include "platform/core/graphics.h"
+#include "platform/files/files.h"
+#include "platform/sound/sound.h"
 
 namespace {
 

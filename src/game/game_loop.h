@@ -5,7 +5,7 @@
 #include "game/board.h"
 #include "game/game_state.h"
 #include "game/line_clear.h"
-#include "platform/music.h"
+#include "game/music.h"
 
 // The scoring and speed rules.
 inline constexpr double GRAVITY_BASE = 0.9;         // seconds between two steps of gravity at level 1

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/graphics.h"
+#include "platform/core/graphics.h"
 
 // clang-format off
 // The lines, in Windows-1252.

@@ -9,7 +9,7 @@
 
 #include "assets/font.h"
 #include "menu/title_panel.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace {
 

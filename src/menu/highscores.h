@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/graphics.h"
+#include "platform/core/graphics.h"
 
 inline constexpr int HIGHSCORE_PLACES = 10;
 inline constexpr int HIGHSCORE_NAME_LENGTH = 12;

@@ -7,12 +7,12 @@
 
 #include "assets/brick.h"
 #include "assets/font.h"
+#include "game/music.h"
 #include "menu/credits.h"
 #include "menu/highscores.h"
 #include "menu/title_art.h"
 #include "menu/title_panel.h"
-#include "platform/files.h"
-#include "platform/music.h"
+#include "platform/files/files.h"
 
 namespace {
 

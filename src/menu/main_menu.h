@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/graphics.h"
-#include "platform/music.h"
+#include "game/music.h"
+#include "platform/core/graphics.h"
 
 // A white line, both ends included.
 struct MenuLine {

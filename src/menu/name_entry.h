@@ -7,7 +7,7 @@
 #include "game/game_state.h"
 #include "menu/highscores.h"
 #include "menu/name_picker.h"
-#include "platform/graphics.h"
+#include "platform/core/graphics.h"
 
 inline constexpr double NAME_EDIT_INTERVAL = 0.060;     // seconds between two edits of the name
 inline constexpr double CURSOR_BLINK_INTERVAL = 0.250;  // seconds between two cursor toggles

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/graphics.h"
+#include "platform/core/graphics.h"
 
 // The candidates in stepping order, Windows-1252: A to Z, Ä, Ö, Ü, a blank, ß, 0 to 9.
 inline constexpr std::string_view PICKER_CHARACTERS =

@@ -1,5 +1,6 @@
-// What the shared platform code and the two backends tell each other; nothing outside
-// src/platform includes this.
+// What a backend is: every function that each backend (platform/desktop, platform/web,
+// platform/headless) defines is listed here, in one place, and after them what the shared code of
+// platform/core and platform/files offers the backends. Nothing outside src/platform includes this.
 #pragma once
 #include <cstddef>
 #include <cstdio>
@@ -7,25 +8,63 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
-#include "platform/graphics.h"
-#include "platform/picture.h"
+#include "platform/core/graphics.h"
+#include "platform/core/picture.h"
+#include "platform/files/files.h"
 
-// Images outside the live-image count (the Screen itself).
-Image* allocateImage(int width, int height, Colour fill);
-void freeImage(Image* image);
+// ---- Defined by every backend ----
+
+// Called by the game; what each does is said where the game sees it, in graphics.h and files.h.
+void initGraphics();
+Desktop queryDesktop();
+void setWindowTitle(std::string_view title);
+void openScreen(int width, int height, bool fullscreen);
+bool screenReady();
+Image* Screen();
+void closeScreen();
+std::string displayFailure();
+void lockScreen();
+void unlockScreen();
+void beginTextEntry();
+void endTextEntry();
+void sleepFor(int milliseconds);
+double timerSeconds();
+void quietUntil(double seconds);
+void runPasses(bool (*pass)());
+bool userFilesSettled();
 
 // Called by every primitive that drew on the Screen with the part it changed; the backend decides
 // when to show it.
 void screenDrawn(const PixelRect& area);
 // Called by createImage (+1) and destroyImage (-1): the headless backend counts live images.
 void imageCountChanged(int delta);
+// Moves the window's (or the script's) events that have arrived into the keyboard's queue.
+void pumpKeyEvents();
 // Writes bytes to an open file, returning how many were written; the headless backend can play
 // a disk that fills up.
 std::size_t writeToDisk(std::FILE* file, const void* bytes, std::size_t size);
 // Reads up to `size` bytes of an open file: how many, or nothing when reading failed (errno says
 // why; the file's end is no failure). The headless backend can play a disk whose reads fail.
 std::optional<std::size_t> readFromDisk(std::FILE* file, void* bytes, std::size_t size);
+// The folder beside the program where a build that is not installed looks for its sound files
+// after the working directory: the game's own folder; none for the headless backend unless a test
+// sets it, so tests and tools see only their working folder.
+std::string programFolder();
+// Where the game keeps its own files ("stapelo.hsc"): the working directory (empty), the per-user
+// folder of an installed game (installedUserFolder), or the page's folder, which the browser's
+// storage keeps.
+std::string userFolder();
+// The page hands the browser's storage what replaceFile wrote (keepSavedFile), and a change that
+// updateFile made (keepUpdatedFile), which the storage makes again on the file it keeps and gives
+// to the page's other tabs (web/storage.js); elsewhere the disk has it already and nothing is done.
+void keepSavedFile(const std::string& path);
+void keepUpdatedFile(const std::string& path, std::size_t limit, const FileChange& change);
+
+// ---- Offered to the backends by the shared code ----
+
+// Images outside the live-image count (the Screen itself).
+Image* allocateImage(int width, int height, Colour fill);
+void freeImage(Image* image);
 
 // The keyboard state and press buffer (keyboard.cpp), fed by a backend's events. Events are queued
 // as they arrive and take effect as one batch at the next key query after a pause.
@@ -40,7 +79,7 @@ void keyboardClose();
 // name entry; Next and Previous repeat while held).
 void keyboardStart();
 void keyboardPickerStep(PickerStep step, bool down = true);
-// Called by beginTextEntry and endTextEntry of both backends.
+// Called by every backend's beginTextEntry and endTextEntry.
 void keyboardTextEntry(bool on);
 // Every sleepFor ends with this: the next key query takes a new batch; a long pause takes what
 // arrived during it at once.
@@ -49,24 +88,15 @@ void keyboardPaused(int milliseconds);
 // the keys' state now reads what it would read later, unless an input comes.
 bool keyboardIdle();
 inline constexpr int LONG_PAUSE_MS = 10;
-// Defined by each backend: moves the window's (or the script's) events that have arrived into the
-// keyboard's queue.
-void pumpKeyEvents();
-
-// The folder the running program lies in, from the system (/proc/self/exe, GetModuleFileName);
-// empty where it cannot be known (files.cpp).
-std::string executableFolder();
-// The folder beside the program where a build that is not installed looks for its sound files
-// after the working directory. Defined by each backend: the game's own folder; none for the
-// headless one unless a test sets it, so tests and tools see only their working folder.
-std::string programFolder();
-
-// The page's backend alone: hands a change that updateFile made to the game's file in memory to the
-// browser's storage, which makes it again on the file it keeps and gives the result to the page's
-// other tabs (web/storage.js).
-void keepUpdatedFile(const std::string& path, std::size_t limit, const FileChange& change);
 
 // UTF-8 to Windows-1252; characters outside that set are dropped.
 std::string utf8ToWindows1252(std::string_view utf8);
 // One character to Windows-1252; "" when the set has no such character.
 std::string windows1252Of(char32_t c);
+
+// The folder the running program lies in, from the system (/proc/self/exe, GetModuleFileName);
+// empty where it cannot be known (files_posix.cpp, files_windows.cpp).
+std::string executableFolder();
+// The per-user folder of an installed game, $XDG_DATA_HOME/stapelo by the XDG rules; empty for a
+// game that keeps its files in the working directory (files.cpp).
+std::string installedUserFolder();

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/device_watch.h"
+#include "platform/desktop/device_watch.h"
 
 namespace {
 

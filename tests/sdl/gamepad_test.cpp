@@ -9,7 +9,7 @@
 #include "app/startup.h"
 #include "game/game_loop.h"
 #include "menu/main_menu.h"
-#include "platform/sound.h"
+#include "platform/sound/sound.h"
 #include "virtual_pad.h"
 
 namespace {

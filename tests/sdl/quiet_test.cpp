@@ -13,7 +13,7 @@
 #include "../tone.h"
 #include "app/startup.h"
 #include "platform/backend.h"
-#include "platform/sound.h"
+#include "platform/sound/sound.h"
 #include "virtual_pad.h"
 
 namespace {

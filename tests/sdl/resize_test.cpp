@@ -14,7 +14,7 @@
 #include "../working_folder.h"
 #include "app/startup.h"
 #include "platform/backend.h"
-#include "platform/graphics.h"
+#include "platform/core/graphics.h"
 
 namespace {
 

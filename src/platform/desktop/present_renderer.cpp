@@ -1,7 +1,7 @@
 // One streaming texture of the picture's size takes only what changed; every present draws the
 // whole window anew, as a renderer's back buffer holds nothing from the frame before. Below 1:1 a
 // second texture of the placed size takes the averaged picture instead.
-#include "platform/present_renderer.h"
+#include "platform/desktop/present_renderer.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/graphics.h"
-#include "platform/picture.h"
+#include "platform/core/graphics.h"
+#include "platform/core/picture.h"
 
 // Back to the start: clock 0, no keys, no Screen, the given desktop, both presentations working.
 void headlessReset(Desktop desktop = {1024, 768, 32});

@@ -1,6 +1,6 @@
 // The music keep-alive and switch shared by the title screen and the game.
-#include "platform/music.h"
-#include "platform/arrivals.h"
+#include "game/music.h"
+#include "platform/sound/arrivals.h"
 
 namespace {
 void openStream(Music& music) {

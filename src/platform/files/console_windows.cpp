@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/graphics.h"
+#include "platform/core/graphics.h"
 
 namespace {
 

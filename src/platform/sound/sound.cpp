@@ -1,7 +1,7 @@
 // The sound layer: streams decoded bit by bit with libsndfile, mixed on a few channels into
 // 16-bit stereo and played through an SDL2 audio device, or driven by hand through soundMix.
-#include "platform/sound.h"
-#include "platform/sound_layer.h"
+#include "platform/sound/sound.h"
+#include "platform/sound/sound_layer.h"
 
 #include <SDL.h>
 #include <sndfile.h>

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "platform/graphics.h"
+#include "platform/core/graphics.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The rests' cheap wait (window_wait.h): poll() on the X connection and an eventfd of our own.
-#include "platform/window_wait.h"
+#include "platform/desktop/window_wait.h"
 
 #if defined(__linux__)
 #include <poll.h>

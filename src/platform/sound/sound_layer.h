@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound.h"
+#include "platform/sound/sound.h"
 
 inline constexpr int MAX_CHANNELS = 32;
 inline constexpr int FULL_VOLUME = 255;

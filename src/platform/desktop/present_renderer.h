@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/picture.h"
+#include "platform/core/graphics.h"
+#include "platform/core/picture.h"
 
 struct RendererPresentation {
     SDL_Renderer* renderer = nullptr;

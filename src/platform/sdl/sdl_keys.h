@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/backend.h"
-#include "platform/graphics.h"
+#include "platform/core/graphics.h"
 
 // The main block's rows as they are printed on a US keyboard: set-1 numbers each row's keys in
 // order from its first scancode on.

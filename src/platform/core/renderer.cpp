@@ -7,9 +7,9 @@
 #include <unordered_set>
 
 #include "platform/backend.h"
-#include "platform/check.h"
-#include "platform/graphics.h"
-#include "platform/picture.h"
+#include "platform/core/check.h"
+#include "platform/core/graphics.h"
+#include "platform/core/picture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/frame_pacing.h"
+#include "platform/core/frame_pacing.h"
 
 #include <algorithm>
 #include <cmath>

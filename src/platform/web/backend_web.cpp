@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/arrivals.h"
 #include "platform/backend.h"
-#include "platform/controls.h"
-#include "platform/frame_pacing.h"
-#include "platform/graphics.h"
-#include "platform/picture.h"
-#include "platform/sdl_keys.h"
+#include "platform/core/frame_pacing.h"
+#include "platform/core/graphics.h"
+#include "platform/core/picture.h"
+#include "platform/sdl/controls.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/sound/arrivals.h"
 
 namespace {
 
@@ -107,6 +107,17 @@ void runFrame() {
 // clang-format off
 EM_JS(int, storageSettled, (), {
     return stapeloStorage.saving === 0;
+});
+// clang-format on
+
+// The player's folder is kept in the browser's storage (IndexedDB) by web/storage.js, which filled
+// it before the game started. The storage is handed every file the game writes; the flow waits
+// for it after a name entry (userFilesSettled). A refused or silent storage leaves the file in
+// memory and the game going.
+constexpr char USER_FOLDER[] = "/stapelo";
+// clang-format off
+EM_JS(void, storeFile, (const char* path), {
+    stapeloKeepFile(UTF8ToString(path));
 });
 // clang-format on
 
@@ -231,6 +242,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void stapeloText(int codePoint) { pushPageText(c
 // the file is written whole into the file system or its fetch gave up.
 extern "C" EMSCRIPTEN_KEEPALIVE void stapeloSoundExpected(const char* name) { soundFileExpected(name); }
 extern "C" EMSCRIPTEN_KEEPALIVE void stapeloSoundArrived(const char* name) { soundFileArrived(name); }
+
+std::string userFolder() { return USER_FOLDER; }
+void keepSavedFile(const std::string& path) { storeFile(path.c_str()); }
 
 void keepUpdatedFile(const std::string& path, std::size_t limit, const FileChange& change) {
     storedChanges.waiting[++storedChanges.last] = {limit, change};

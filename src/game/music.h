@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "platform/sound.h"
+#include "platform/sound/sound.h"
 
 enum class MusicSwitch { On, StopPending, Off };
 

@@ -17,16 +17,16 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/controls.h"
-#include "platform/device_watch.h"
-#include "platform/frame_pacing.h"
-#include "platform/graphics.h"
-#include "platform/picture.h"
-#include "platform/present_renderer.h"
-#include "platform/sdl_keys.h"
-#include "platform/sdl_reliances.h"
-#include "platform/sound.h"
-#include "platform/window_wait.h"
+#include "platform/core/frame_pacing.h"
+#include "platform/core/graphics.h"
+#include "platform/core/picture.h"
+#include "platform/desktop/device_watch.h"
+#include "platform/desktop/present_renderer.h"
+#include "platform/desktop/sdl_reliances.h"
+#include "platform/desktop/window_wait.h"
+#include "platform/sdl/controls.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/sound/sound.h"
 
 namespace {
 
@@ -557,3 +557,7 @@ void runPasses(bool (*pass)()) {
 
 std::string displayFailure() { return failure; }
 std::string programFolder() { return executableFolder(); }
+std::string userFolder() { return installedUserFolder(); }
+// The disk keeps what the game writes: nothing more to do.
+void keepSavedFile(const std::string&) {}
+void keepUpdatedFile(const std::string&, std::size_t, const FileChange&) {}

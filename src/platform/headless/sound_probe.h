@@ -1,7 +1,7 @@
 // What tests and tools look at in the sound layer, and how they drive it without a sound device.
 // Linked into tests, benchmarks and tools, never into the game.
 #pragma once
-#include "platform/sound.h"
+#include "platform/sound/sound.h"
 
 // Starts the layer without opening any device, so that soundMix drives it.
 void soundInitWithoutDevice(int mixRate, int channels);

@@ -1,7 +1,7 @@
 // The sound layer's probes for tests and tools: a layer without a device, and what it plays.
-#include "platform/sound_probe.h"
+#include "platform/headless/sound_probe.h"
 
-#include "platform/sound_layer.h"
+#include "platform/sound/sound_layer.h"
 
 void soundInitWithoutDevice(int mixRate, int channels) {
     FSOUND_Close();

@@ -2,7 +2,7 @@
 // desktop window, fullscreen, the renderer's texture, the browser's canvas) shows exactly the same
 // pixels. At 1:1 and above each window pixel is the picture pixel it lies on; below, the average of
 // those it covers, so that a small window or a phone loses no row or column of the font.
-#include "platform/picture.h"
+#include "platform/core/picture.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The sound files still on their way, as the page tells of them, and a count of those arrived.
-#include "platform/arrivals.h"
+#include "platform/sound/arrivals.h"
 
 #include <atomic>
 #include <mutex>

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <random>
 
-#include "platform/graphics.h"
+#include "platform/core/graphics.h"
 
 namespace {
 std::mt19937_64 generator;

@@ -1,6 +1,6 @@
 // Gamepads and the page's controls: each holds one of the game's keys for as long as it is held,
 // steps the name entry's picker, or presses Start; a pad that goes lets go of what it held.
-#include "platform/controls.h"
+#include "platform/sdl/controls.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/graphics.h"
+#include "platform/core/graphics.h"
 
 // A rectangle of pixels, both corners included; empty when left > right or top > bottom.
 struct PixelRect {

@@ -1,5 +1,5 @@
 // The input devices' folder watched with inotify, on a thread that sleeps until something changes.
-#include "platform/device_watch.h"
+#include "platform/desktop/device_watch.h"
 
 #if defined(__linux__)
 #include <sys/inotify.h>

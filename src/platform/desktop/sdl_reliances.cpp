@@ -1,7 +1,7 @@
 // Each reliance on how SDL behaves, with the versions it was checked on: SDL 2.26 (Debian 12),
 // SDL 2.32 (Debian 13) and SDL 3.2 through sdl2-compat 2.32 (Debian 13's libsdl2-compat, and the
 // SDL2 of Fedora, Arch and openSUSE), and a guard where they differ.
-#include "platform/sdl_reliances.h"
+#include "platform/desktop/sdl_reliances.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

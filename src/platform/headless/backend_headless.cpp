@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/frame_pacing.h"
-#include "platform/headless.h"
+#include "platform/core/frame_pacing.h"
+#include "platform/headless/headless.h"
 
 namespace {
 
@@ -215,6 +215,10 @@ void headlessFailPresentation(bool windowedFails, bool fullscreenFails) {
 
 void headlessProgramFolder(const std::string& folder) { state.programFolder = folder; }
 std::string programFolder() { return state.programFolder; }
+// Tests and tools keep their files in their working folder.
+std::string userFolder() { return {}; }
+void keepSavedFile(const std::string&) {}
+void keepUpdatedFile(const std::string&, std::size_t, const FileChange&) {}
 
 void headlessPressKey(double at, int scancode) { schedule({toMicros(at), KeyEventKind::Press, scancode, {}}); }
 void headlessReleaseKey(double at, int scancode) { schedule({toMicros(at), KeyEventKind::Release, scancode, {}}); }
