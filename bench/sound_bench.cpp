@@ -40,20 +40,21 @@ std::string writeTone(const fs::path& path, int rate) {
 // on, ended ones start again, as the game's music does.
 void mixSixStreams(benchmark::State& state, const std::array<std::string, CHANNELS>& paths) {
     soundInitWithoutDevice(MIX_RATE, CHANNELS);
-    std::vector<SoundStream*> streams;
+    std::vector<OwnedStream> streams;
     for (int c = 0; c < CHANNELS; ++c) {
-        streams.push_back(FSOUND_Stream_Open(paths[static_cast<size_t>(c)].c_str(), STREAM_MODE, 0, 0));
+        streams.push_back(openSoundStream(paths[static_cast<size_t>(c)].c_str()));
         FSOUND_SetVolume(c, 80);
     }
     std::vector<int16_t> out(2 * FRAMES);
     for (auto _ : state) {
-        for (int c = 0; c < CHANNELS; ++c) FSOUND_Stream_Play(c, streams[static_cast<size_t>(c)]);
+        for (int c = 0; c < CHANNELS; ++c) FSOUND_Stream_Play(c, streams[static_cast<size_t>(c)].get());
         soundMix(out.data(), FRAMES);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * FRAMES);
-    for (SoundStream* stream : streams)
+    for (const OwnedStream& stream : streams)
         if (stream == nullptr) state.SkipWithError("a sound file could not be opened");
+    streams.clear();
     FSOUND_Close();
 }
 
@@ -124,9 +125,8 @@ void BM_soundOpenComposed(benchmark::State& state, const char* format) {
     soundInitWithoutDevice(MIX_RATE, CHANNELS);
     for (auto _ : state) {
         for (const char* name : {"game.snd", "snd0.snd", "snd1.snd", "snd2.snd"}) {
-            SoundStream* stream = FSOUND_Stream_Open((folder + "/" + name).c_str(), STREAM_MODE, 0, 0);
+            const OwnedStream stream = openSoundStream((folder + "/" + name).c_str());
             if (stream == nullptr) state.SkipWithError("a sound file could not be opened");
-            FSOUND_Stream_Close(stream);
         }
     }
     FSOUND_Close();

@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream file("fuzz.snd", std::ios::binary);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    SoundStream* stream = FSOUND_Stream_Open("fuzz.snd", STREAM_MODE, 0, 0);
+    OwnedStream owned = openSoundStream("fuzz.snd");
+    SoundStream* stream = owned.get();
     if (!stream) {
         check(FSOUND_Stream_Play(CHANNEL, stream) == -1, "an empty handle played");
         soundMix(out.data(), BLOCK);
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FSOUND_Stream_Play(2, stream);
     check(FSOUND_Stream_GetPosition(stream) == 0, "a stopped stream did not start from its beginning");
     mixWhilePlaying(stream, BLOCK * 4, out);
-    FSOUND_Stream_Close(stream);
+    owned.reset();
     soundMix(out.data(), BLOCK);
     for (std::int16_t sample : out) check(sample == 0, "a closed stream was heard");
     return 0;

@@ -112,7 +112,7 @@ TEST_F(Flows, TheProgramRunsVisitsUntilThePlayerQuitsAndThenClosesTheSoundLayer)
     runPasses(stepProgram);
     EXPECT_EQ(scenes, (std::vector<Scene>{Scene::Title, Scene::Game, Scene::NameEntry, Scene::Title}));
     EXPECT_NEAR(timerSeconds(), 60, 0.002) << "the title screen's first pass after Escape ends the program";
-    EXPECT_EQ(FSOUND_Stream_Open("main.snd", STREAM_MODE, 0, 0), nullptr) << "the sound layer is closed";
+    EXPECT_EQ(openSoundStream("main.snd"), nullptr) << "the sound layer is closed";
 
     scenes.clear();
     runPasses(stepProgram);

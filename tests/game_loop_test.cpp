@@ -327,24 +327,40 @@ TEST_F(GameLoop, MusicSwitchedOffAndOnRestartsFromItsBeginning) {
     EXPECT_EQ(soundChannelVolume(5), 80);
     std::vector<std::int16_t> mix(2 * 4410);
     soundMix(mix.data(), 4410);
-    EXPECT_EQ(FSOUND_Stream_GetPosition(game.music.stream), 4410u);
+    EXPECT_EQ(FSOUND_Stream_GetPosition(game.music.stream.get()), 4410u);
 
     headlessPressKey(timerSeconds(), KEY_M);
     headlessReleaseKey(timerSeconds() + 0.001, KEY_M);
     playPass(game);
     playPass(game);
     EXPECT_EQ(game.music.state, MusicSwitch::Off);
-    EXPECT_FALSE(soundStreamPlaying(game.music.stream));
-    EXPECT_EQ(FSOUND_Stream_GetPosition(game.music.stream), 0u);
+    EXPECT_FALSE(soundStreamPlaying(game.music.stream.get()));
+    EXPECT_EQ(FSOUND_Stream_GetPosition(game.music.stream.get()), 0u);
 
     const unsigned starts = soundChannelStarts(5);
     headlessPressKey(timerSeconds() + 0.3, KEY_M);
     headlessReleaseKey(timerSeconds() + 0.301, KEY_M);
     while (game.music.state != MusicSwitch::On && now() < 3) playPass(game);
     playPass(game);
-    EXPECT_TRUE(soundStreamPlaying(game.music.stream));
+    EXPECT_TRUE(soundStreamPlaying(game.music.stream.get()));
     EXPECT_EQ(soundChannelStarts(5), starts + 1);
-    EXPECT_EQ(FSOUND_Stream_GetPosition(game.music.stream), 0u);
+    EXPECT_EQ(FSOUND_Stream_GetPosition(game.music.stream.get()), 0u);
+}
+
+// What a game opens, its end closes: the music and the three effects, played or not.
+TEST_F(GameLoop, TheEndClosesEveryStreamTheGameOpened) {
+    endGame(game);
+    writeSoundFiles();
+    game = Game{};
+    startGame(game);
+    landAt(8, 10);
+    SoundStream* const opened[] = {game.music.stream.get(), game.landingSound.get(), game.rowSound.get(),
+                                   game.turnSound.get()};
+    endGame(game);
+    for (SoundStream* stream : opened) {
+        EXPECT_NE(stream, nullptr);
+        EXPECT_FALSE(FSOUND_Stream_Close(stream)) << "left open";
+    }
 }
 
 TEST_F(GameLoop, ALandingWithTheBoxInRowZeroEndsTheGameAfterItsRowsAreScored) {

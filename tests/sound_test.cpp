@@ -103,7 +103,8 @@ protected:
 
 TEST_F(SoundTest, PlaysStopsAndRestartsFromTheStart) {
     const std::vector<short> source = ramp(3000);
-    SoundStream* stream = FSOUND_Stream_Open(writeSound("a.wav", source).c_str(), 0x130, 0, 0);
+    const OwnedStream owned = openSoundStream(writeSound("a.wav", source).c_str());
+    SoundStream* stream = owned.get();
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(FSOUND_Stream_GetLength(stream), 3000u);
     EXPECT_EQ(FSOUND_Stream_GetPosition(stream), 0u);
@@ -135,7 +136,8 @@ TEST_F(SoundTest, PlaysStopsAndRestartsFromTheStart) {
 
 TEST_F(SoundTest, EndsAtItsLengthAndPlayRestartsIt) {
     const std::vector<short> source = ramp(1500);
-    SoundStream* stream = FSOUND_Stream_Open(writeSound("a.wav", source).c_str(), 0x130, 0, 0);
+    const OwnedStream owned = openSoundStream(writeSound("a.wav", source).c_str());
+    SoundStream* stream = owned.get();
     FSOUND_Stream_Play(4, stream);
 
     std::vector<int16_t> expected = slice(source, 0, 1500);
@@ -219,14 +221,14 @@ TEST_F(SoundTest, MusicOnItsWayStartsWhenItArrivesAsTheSwitchSays) {
         EXPECT_FALSE(musicQuiet(music)) << c.name;
         keepMusicGoing(music);
         ASSERT_NE(music.stream, nullptr) << c.name;
-        EXPECT_EQ(soundStreamPlaying(music.stream), c.playsOnArrival) << c.name;
+        EXPECT_EQ(soundStreamPlaying(music.stream.get()), c.playsOnArrival) << c.name;
         if (!c.playsOnArrival) {
             toggleMusic(music);
             keepMusicGoing(music);
-            EXPECT_TRUE(soundStreamPlaying(music.stream)) << c.name << ": switched on after it arrived";
+            EXPECT_TRUE(soundStreamPlaying(music.stream.get())) << c.name << ": switched on after it arrived";
         }
         mix(100);
-        EXPECT_EQ(FSOUND_Stream_GetPosition(music.stream), 100u) << c.name << ": from its start";
+        EXPECT_EQ(FSOUND_Stream_GetPosition(music.stream.get()), 100u) << c.name << ": from its start";
         closeMusic(music);
     }
 
@@ -243,7 +245,8 @@ TEST_F(SoundTest, MusicOnItsWayStartsWhenItArrivesAsTheSwitchSays) {
 
 TEST_F(SoundTest, SetPositionSeeks) {
     const std::vector<short> source = ramp(3000);
-    SoundStream* stream = FSOUND_Stream_Open(writeSound("a.wav", source).c_str(), 0x130, 0, 0);
+    const OwnedStream owned = openSoundStream(writeSound("a.wav", source).c_str());
+    SoundStream* stream = owned.get();
     FSOUND_Stream_Play(3, stream);
     mix(1000);
     EXPECT_TRUE(FSOUND_Stream_SetPosition(stream, 0));
@@ -266,7 +269,8 @@ TEST_F(SoundTest, SetPositionSeeks) {
 
 TEST_F(SoundTest, VolumeScalesLinearly) {
     const std::vector<short> source = ramp(1000);
-    SoundStream* stream = FSOUND_Stream_Open(writeSound("a.wav", source).c_str(), 0x130, 0, 0);
+    const OwnedStream owned = openSoundStream(writeSound("a.wav", source).c_str());
+    SoundStream* stream = owned.get();
     EXPECT_EQ(soundChannelVolume(5), 255);
     FSOUND_Stream_Play(5, stream);
     EXPECT_TRUE(FSOUND_SetVolume(5, 80));
@@ -289,13 +293,11 @@ TEST_F(SoundTest, ChannelsSumAndSaturate) {
         int16_t expected;
     };
     for (const Case& c : {Case{1000, -300, 700}, Case{30000, 30000, 32767}, Case{-30000, -30000, -32768}}) {
-        SoundStream* a = FSOUND_Stream_Open(writeSound("a.wav", std::vector<short>(500, c.first)).c_str(), 0, 0, 0);
-        SoundStream* b = FSOUND_Stream_Open(writeSound("b.wav", std::vector<short>(500, c.second)).c_str(), 0, 0, 0);
-        FSOUND_Stream_Play(2, a);
-        FSOUND_Stream_Play(3, b);
+        const OwnedStream a = openSoundStream(writeSound("a.wav", std::vector<short>(500, c.first)).c_str());
+        const OwnedStream b = openSoundStream(writeSound("b.wav", std::vector<short>(500, c.second)).c_str());
+        FSOUND_Stream_Play(2, a.get());
+        FSOUND_Stream_Play(3, b.get());
         EXPECT_EQ(mixMono(500), std::vector<int16_t>(500, c.expected)) << c.first << " + " << c.second;
-        FSOUND_Stream_Close(a);
-        FSOUND_Stream_Close(b);
     }
 }
 
@@ -324,6 +326,22 @@ TEST_F(SoundTest, AStreamHoldsOneChannelAndAChannelOneStream) {
     EXPECT_EQ(FSOUND_Stream_Play(4, b), -1);
     EXPECT_EQ(FSOUND_Stream_Play(6, a), -1);
     EXPECT_EQ(FSOUND_Stream_Play(-1, a), -1);
+}
+
+// The handle a screen holds closes its stream when it goes, playing or not; a file that cannot be
+// played gives an empty handle.
+TEST_F(SoundTest, AnOwnedStreamIsClosedWhenItsHandleGoes) {
+    SoundStream* borrowed = nullptr;
+    {
+        const OwnedStream stream = openSoundStream(writeSound("a.wav", std::vector<short>(4000, 1000)).c_str());
+        borrowed = stream.get();
+        EXPECT_EQ(FSOUND_Stream_Play(5, borrowed), 5);
+        EXPECT_EQ(mixMono(10), std::vector<int16_t>(10, 1000));
+    }
+    EXPECT_EQ(soundChannelStream(5), nullptr);
+    EXPECT_EQ(mixMono(10), std::vector<int16_t>(10, 0));
+    EXPECT_FALSE(FSOUND_Stream_Close(borrowed)) << "closed already";
+    EXPECT_EQ(openSoundStream((folder / "missing.snd").c_str()), nullptr);
 }
 
 TEST_F(SoundTest, EmptyHandleDoesNothing) {
@@ -389,7 +407,8 @@ TEST_F(SoundTest, BrokenFilesNeverCrash) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SoundStream* stream = FSOUND_Stream_Open(writeBytes("broken.snd", c.bytes).c_str(), 0x130, 0, 0);
+        const OwnedStream owned = openSoundStream(writeBytes("broken.snd", c.bytes).c_str());
+        SoundStream* stream = owned.get();
         if (!stream) continue;
         // A cut Ogg stream has no last page to tell its length: libsndfile reports it unknown.
         const unsigned length = FSOUND_Stream_GetLength(stream);
@@ -398,7 +417,6 @@ TEST_F(SoundTest, BrokenFilesNeverCrash) {
         EXPECT_LE(playToEnd(stream, 100000), c.audibleFrames);
         EXPECT_FALSE(soundStreamPlaying(stream)) << "the stream ends";
         EXPECT_EQ(FSOUND_Stream_GetPosition(stream), FSOUND_Stream_GetLength(stream));
-        FSOUND_Stream_Close(stream);
     }
 }
 
@@ -425,8 +443,8 @@ TEST_F(SoundTest, ConvertsOtherFormatsToTheMix) {
         std::vector<short> samples;
         for (int i = 0; i < frames; ++i)
             for (int ch = 0; ch < c.channels; ++ch) samples.push_back(static_cast<short>(ch % 2 == 0 ? 8000 : -8000));
-        SoundStream* stream =
-            FSOUND_Stream_Open(writeSound(c.name, samples, c.rate, c.channels, c.format).c_str(), 0, 0, 0);
+        const OwnedStream owned = openSoundStream(writeSound(c.name, samples, c.rate, c.channels, c.format).c_str());
+        SoundStream* stream = owned.get();
         ASSERT_NE(stream, nullptr);
         EXPECT_EQ(FSOUND_Stream_GetLength(stream), static_cast<unsigned>(frames));
 
@@ -438,7 +456,6 @@ TEST_F(SoundTest, ConvertsOtherFormatsToTheMix) {
         const int heard = MIX_RATE / 4 + playToEnd(stream, MIX_RATE);
         EXPECT_NEAR(heard, MIX_RATE / 2, 16) << "frames of sound";  // give or take the resampler's edges
         EXPECT_EQ(FSOUND_Stream_GetPosition(stream), static_cast<unsigned>(frames));
-        FSOUND_Stream_Close(stream);
     }
 }
 
@@ -477,7 +494,8 @@ TEST_F(SoundTest, ComposedFilesPlayWhatWasComposed) {
         sf_close(file);
         EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, c.format);
 
-        SoundStream* stream = FSOUND_Stream_Open((shipped / c.name).c_str(), 0x130, 0, 0);
+        const OwnedStream owned = openSoundStream((shipped / c.name).c_str());
+        SoundStream* stream = owned.get();
         ASSERT_NE(stream, nullptr);
         EXPECT_EQ(FSOUND_Stream_GetLength(stream), composed.size());
         FSOUND_Stream_Play(5, stream);
@@ -516,7 +534,6 @@ TEST_F(SoundTest, ComposedFilesPlayWhatWasComposed) {
         EXPECT_EQ(std::vector<short>(again.begin(), again.end()),
                   std::vector<short>(played.begin(), played.begin() + start))
             << "a restart plays the start again";
-        FSOUND_Stream_Close(stream);
     }
 }
 #endif
@@ -544,8 +561,8 @@ TEST_F(SoundTest, CallsBeforeInitAndAfterCloseAreHarmless) {
     soundInitWithoutDevice(MIX_RATE, 6);
     EXPECT_EQ(soundChannelVolume(5), 255);
     EXPECT_EQ(soundChannelStarts(5), 0u);
-    SoundStream* stream = FSOUND_Stream_Open(path.c_str(), 0, 0, 0);
-    EXPECT_EQ(FSOUND_Stream_Play(5, stream), 5);
+    const OwnedStream stream = openSoundStream(path.c_str());
+    EXPECT_EQ(FSOUND_Stream_Play(5, stream.get()), 5);
     EXPECT_EQ(soundChannelStarts(5), 1u);
 }
 

@@ -91,7 +91,7 @@ void act(Game& game, KeyAction action) {
         rotatePiece(game.current.get(), game.position, game.board.get());
         game.landed = movePiece(game.position, 0, 0, game.current.get(), game.board.get());
         game.redraw = true;
-        playEffect(game, game.turnSound, TURN_CHANNEL);  // also when the turn was refused
+        playEffect(game, game.turnSound.get(), TURN_CHANNEL);  // also when the turn was refused
         break;
     case KeyAction::SwitchMusic:
         toggleMusic(game.music);
@@ -186,7 +186,7 @@ void land(Game& game) {
     game.next = promoteNextPiece(game.next.get(), game.current.get());
     resetPiecePosition(game.position);
     game.dropping = false;
-    playEffect(game, game.landingSound, LANDING_CHANNEL);
+    playEffect(game, game.landingSound.get(), LANDING_CHANNEL);
     const int row = findFullRow(game.board.get());
     if (row == -1) checkLevelAndRedraw(game);
     clearNextRow(game, row);
@@ -202,7 +202,7 @@ void flashPass(Game& game) {
     removeRow(game.flash.row, game.board.get());
     game.flash = RowFlash{};
     game.state.points += POINTS_PER_ROW;
-    playEffect(game, game.rowSound, ROW_CHANNEL);
+    playEffect(game, game.rowSound.get(), ROW_CHANNEL);
     checkLevelAndRedraw(game);
     clearNextRow(game, findFullRow(game.board.get()));
 }
@@ -218,9 +218,9 @@ void startGame(Game& game) {
     drawSidePanel(game.state, game.font.get(), game.next.get());
     drawBoard(game.board.get());
     openMusic(game.music, soundFilePath("game.snd").c_str());
-    game.landingSound = FSOUND_Stream_Open(soundFilePath("snd0.snd").c_str(), STREAM_MODE, 0, 0);
-    game.rowSound = FSOUND_Stream_Open(soundFilePath("snd1.snd").c_str(), STREAM_MODE, 0, 0);
-    game.turnSound = FSOUND_Stream_Open(soundFilePath("snd2.snd").c_str(), STREAM_MODE, 0, 0);
+    game.landingSound = openSoundStream(soundFilePath("snd0.snd").c_str());
+    game.rowSound = openSoundStream(soundFilePath("snd1.snd").c_str());
+    game.turnSound = openSoundStream(soundFilePath("snd2.snd").c_str());
     game.lastGravityTime = timerSeconds();
     game.lastKeyTime = game.lastGravityTime - 1.0;  // every key may act on the first pass
 }
@@ -258,7 +258,10 @@ void endGame(Game& game) {
     game.current.reset();
     game.board.reset();
     stopMusic(game.music);
-    for (SoundStream* effect : {game.landingSound, game.rowSound, game.turnSound}) FSOUND_Stream_Stop(effect);
+    for (SoundStream* effect : {game.landingSound.get(), game.rowSound.get(), game.turnSound.get()})
+        FSOUND_Stream_Stop(effect);
     closeMusic(game.music);
-    for (SoundStream* effect : {game.landingSound, game.rowSound, game.turnSound}) FSOUND_Stream_Close(effect);
+    game.landingSound.reset();
+    game.rowSound.reset();
+    game.turnSound.reset();
 }

@@ -33,9 +33,9 @@ struct Game {
     PiecePosition position;
     OwnedImage font;
     Music music;
-    SoundStream* landingSound = nullptr;
-    SoundStream* rowSound = nullptr;
-    SoundStream* turnSound = nullptr;
+    OwnedStream landingSound;
+    OwnedStream rowSound;
+    OwnedStream turnSound;
     double lastKeyTime = 0;
     double lastGravityTime = 0;
     std::uint32_t levelThreshold = 0;

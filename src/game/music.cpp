@@ -5,8 +5,8 @@
 namespace {
 void openStream(Music& music) {
     music.arrivals = soundFileArrivals();
-    music.stream = FSOUND_Stream_Open(music.fileName.c_str(), STREAM_MODE, 0, 0);
-    music.startPosition = FSOUND_Stream_GetPosition(music.stream);
+    music.stream = openSoundStream(music.fileName.c_str());
+    music.startPosition = FSOUND_Stream_GetPosition(music.stream.get());
 }
 }  // namespace
 
@@ -18,18 +18,19 @@ void openMusic(Music& music, const char* fileName) {
 
 void keepMusicGoing(Music& music) {
     if (!music.stream && music.arrivals != soundFileArrivals()) openStream(music);
+    SoundStream* stream = music.stream.get();
     if (music.state == MusicSwitch::On) {
-        const unsigned position = FSOUND_Stream_GetPosition(music.stream);
-        const unsigned length = FSOUND_Stream_GetLength(music.stream);
+        const unsigned position = FSOUND_Stream_GetPosition(stream);
+        const unsigned length = FSOUND_Stream_GetLength(stream);
         // Still at its start means not started yet, or just restarted: (re)start it.
-        if (position >= length || FSOUND_Stream_GetPosition(music.stream) == music.startPosition) {
-            FSOUND_Stream_Play(MUSIC_CHANNEL, music.stream);
+        if (position >= length || FSOUND_Stream_GetPosition(stream) == music.startPosition) {
+            FSOUND_Stream_Play(MUSIC_CHANNEL, stream);
             FSOUND_SetVolume(MUSIC_CHANNEL, MUSIC_VOLUME);
         }
     }
     if (music.state == MusicSwitch::StopPending) {
-        FSOUND_Stream_SetPosition(music.stream, 0);
-        FSOUND_Stream_Stop(music.stream);
+        FSOUND_Stream_SetPosition(stream, 0);
+        FSOUND_Stream_Stop(stream);
         music.state = MusicSwitch::Off;
     }
 }
@@ -41,12 +42,9 @@ void toggleMusic(Music& music) {
 bool musicQuiet(const Music& music) {
     if (!music.stream && music.arrivals != soundFileArrivals()) return false;  // to be opened
     if (music.state == MusicSwitch::Off) return true;
-    return music.state == MusicSwitch::On && (!music.stream || soundStreamPlaying(music.stream));
+    return music.state == MusicSwitch::On && (!music.stream || soundStreamPlaying(music.stream.get()));
 }
 
-void stopMusic(Music& music) { FSOUND_Stream_Stop(music.stream); }
+void stopMusic(Music& music) { FSOUND_Stream_Stop(music.stream.get()); }
 
-void closeMusic(Music& music) {
-    FSOUND_Stream_Close(music.stream);
-    music.stream = nullptr;
-}
+void closeMusic(Music& music) { music.stream.reset(); }

@@ -8,7 +8,7 @@
 enum class MusicSwitch { On, StopPending, Off };
 
 struct Music {
-    SoundStream* stream = nullptr;
+    OwnedStream stream;
     unsigned startPosition = 0;
     MusicSwitch state = MusicSwitch::On;
     std::string fileName;   // opened again while the stream is empty and a sound file has arrived
@@ -30,4 +30,4 @@ void toggleMusic(Music& music);
 // plays, or is off, or has no file and none has arrived since it was opened.
 bool musicQuiet(const Music& music);
 void stopMusic(Music& music);
-void closeMusic(Music& music);
+void closeMusic(Music& music);  // lets the stream go

@@ -319,6 +319,10 @@ SoundStream* FSOUND_Stream_Open(const char* fileName, unsigned, int, int) {
     return stream;
 }
 
+OwnedStream openSoundStream(const char* fileName) {
+    return OwnedStream(FSOUND_Stream_Open(fileName, STREAM_MODE, 0, 0));
+}
+
 int FSOUND_Stream_Play(int channel, SoundStream* stream) {
     std::lock_guard lock(layer.mutex);
     if (!isLive(stream) || !isChannel(channel)) return -1;

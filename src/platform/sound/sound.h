@@ -2,6 +2,7 @@
 // Every call is harmless on an empty handle, before FSOUND_Init and without a sound device.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 struct SoundStream;  // one opened file with its own decoder and play position
 
@@ -34,6 +35,16 @@ void soundOnStreamEnd(void (*wake)());
 bool FSOUND_SetVolume(int channel, int volume);
 // Closes a stream and frees it (stopping it first).
 bool FSOUND_Stream_Close(SoundStream* stream);
+
+// Streams. Every stream opened is closed by its owner, and by nobody else: the handle that
+// openSoundStream returns closes it when it goes; everyone else borrows it as a plain pointer.
+struct StreamCloser {
+    void operator()(SoundStream* stream) const { FSOUND_Stream_Close(stream); }
+};
+using OwnedStream = std::unique_ptr<SoundStream, StreamCloser>;
+// FSOUND_Stream_Open in the game's mode, from the file's start to its end; empty when the file is
+// missing or unreadable.
+OwnedStream openSoundStream(const char* fileName);
 // Closes the device and every stream still open.
 void FSOUND_Close();
 
