@@ -20,8 +20,7 @@ struct PlayFixture : ::testing::Test, WorkingFolder {
 
     void SetUp() override {
         enter();
-        headlessReset();
-        setupDisplay();
+        restart();
         soundInitWithoutDevice(44100, 6);
         liveBefore = liveImageCount();
     }
@@ -30,6 +29,12 @@ struct PlayFixture : ::testing::Test, WorkingFolder {
         headlessOnPause(nullptr);
         FSOUND_Close();
         leave();
+    }
+    // A fresh clock, keys and Screen in the same folder: a test's next case starts here, and so
+    // does its first. A fixture adds what each of its cases begins with.
+    virtual void restart() {
+        headlessReset();
+        setupDisplay();
     }
     static void writeSoundFiles() {
         for (const char* name : {"main.snd", "game.snd"}) writeTone(name, 44100 * 2);

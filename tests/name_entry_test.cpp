@@ -17,11 +17,11 @@
 #include "assets/brick.h"
 #include "assets/font.h"
 #include "flow_steps.h"
+#include "game_support.h"
 #include "menu/highscore_banner.h"
 #include "menu/name_entry.h"
 #include "platform/headless/headless.h"
 #include "sequences.h"
-#include "working_folder.h"
 
 namespace {
 
@@ -96,22 +96,12 @@ int countPixels(const Image* image, int x1, int y1, int x2, int y2, Colour colou
 
 int millis(double seconds) { return static_cast<int>(std::lround(seconds * 1000)); }
 
-// A fresh folder (the file lives in the working directory), a fresh headless Screen and clock.
-struct NameEntry : ::testing::Test, WorkingFolder {
-    int liveBefore = 0;
-    void SetUp() override {
-        enter();
-        restart();
-    }
-    void TearDown() override {
-        headlessOnPause(nullptr);
-        EXPECT_EQ(liveImageCount(), liveBefore);
-        leave();
-    }
-    void restart() {
-        headlessReset();
-        setupDisplay();
+// The file lives in the working directory; each case begins without it, and counts the images it
+// leaves from there.
+struct NameEntry : PlayFixture {
+    void restart() override {
         fs::remove(HIGHSCORE_FILE);
+        PlayFixture::restart();
         liveBefore = liveImageCount();
     }
 };

@@ -8,33 +8,22 @@
 #include "app/startup.h"
 #include "assets/font.h"
 #include "flow_steps.h"
+#include "game_support.h"
 #include "menu/highscores.h"
 #include "menu/name_entry.h"
 #include "menu/name_picker.h"
 #include "platform/headless/headless.h"
 #include "sequences.h"
-#include "working_folder.h"
 
 namespace {
 
 constexpr int PLACE_ROW_Y = 100;  // place 1, where a result against an all-zero table goes
 constexpr int ENTRY_X = 280, ENTRY_Y = 440, ENTRY_RIGHT = 500;
 
-struct NamePickerEntry : ::testing::Test, WorkingFolder {
-    int liveBefore = 0;
-    void SetUp() override {
-        enter();
-        restart();
-        liveBefore = liveImageCount();
-    }
-    void TearDown() override {
-        headlessOnPause(nullptr);
-        EXPECT_EQ(liveImageCount(), liveBefore);
-        leave();
-    }
-    void restart() {
-        headlessReset();
-        setupDisplay();
+// Each case begins with a table of ten empty places, so that any result takes place 1.
+struct NamePickerEntry : PlayFixture {
+    void restart() override {
+        PlayFixture::restart();
         saveHighscoreTable(HighscoreTable{});
     }
     static std::string savedName() { return std::string(entryName(loadHighscoreTable()[0])); }
