@@ -87,18 +87,11 @@ left="$(ls -A "$RUN")"
 [ -z "$left" ] || soft_fail "the game wrote into its working folder: $left"
 
 # The music comes from the installed data folder, not from the working folder.
-export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw"
-start_installed
-sleep 2
-xdotool key --window "$WINDOW" Escape
-wait_exit 10
-[ "$STATUS" = 0 ] || fail "Escape with the disk driver ended with status $STATUS"
-loud=$(loud_samples "$WORK/audio.raw")
-[ "$loud" -gt 1000 ] || soft_fail "the music is silent ($loud loud samples): sound files not found"
+music_heard start_installed || soft_fail "the music is silent ($LOUD loud samples): sound files not found"
 
 if [ "$failures" -gt 0 ]; then
   echo "installed game: $failures check(s) failed; the game said:" >&2
   cat "$WORK/out.log" >&2
   exit 1
 fi
-echo "installed game: ok (name in place 1, $loud loud samples recorded)"
+echo "installed game: ok (name in place 1, $LOUD loud samples recorded)"

@@ -103,3 +103,18 @@ wait_exit() {
 loud_samples() {
   od -An -v -t d2 -w2 "$1" | awk '$1 > 1000 || $1 < -1000 {n++} END {print n + 0}'
 }
+
+# music_heard START: the title music through SDL's disk driver. Starts the game with the command
+# START (start_game, or a starter of its own that sets GAME_PID and WINDOW), lets it play two
+# seconds and ends it with Escape, which must give status 0. Sets LOUD to the loud samples
+# recorded; true when there are more than 1000 of them.
+music_heard() {
+  local -x SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw"
+  "$1"
+  sleep 2
+  xdotool key --window "$WINDOW" Escape
+  wait_exit 10
+  [ "$STATUS" = 0 ] || fail "Escape with the disk driver ended with status $STATUS"
+  LOUD=$(loud_samples "$SDL_DISKAUDIOFILE")
+  [ "$LOUD" -gt 1000 ]
+}

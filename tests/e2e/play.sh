@@ -25,12 +25,5 @@ wait_exit 10
 [ "$STATUS" = 0 ] || fail "Escape ended with status $STATUS"
 
 # Music through the disk driver: the mix written to a file is not silence.
-export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw"
-start_game
-sleep 2
-xdotool key --window "$WINDOW" Escape
-wait_exit 10
-[ "$STATUS" = 0 ] || fail "Escape with the disk driver ended with status $STATUS"
-loud=$(loud_samples "$WORK/audio.raw")
-[ "$loud" -gt 1000 ] || fail "the recorded music is silent ($loud loud samples)"
-echo "play: ok ($loud loud samples recorded)"
+music_heard start_game || fail "the recorded music is silent ($LOUD loud samples)"
+echo "play: ok ($LOUD loud samples recorded)"
