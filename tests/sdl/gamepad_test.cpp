@@ -14,16 +14,28 @@
 
 namespace {
 
+// Every test begins with a pad plugged in and taken up as a game controller, in a window.
 struct Gamepad : ::testing::Test {
+    VirtualPad pad;
+
     static void SetUpTestSuite() { startUp(); }
-    // Whether the key reads as held within a second of passes.
-    static bool keySeen(int scancode, bool down = true) {
+    void SetUp() override {
+        ASSERT_TRUE(screenReady()) << "needs an X display";
+        ASSERT_NE(pad.joystick, nullptr) << SDL_GetError();
+        ASSERT_TRUE(takenUp(pad)) << "the pad was not taken up as a game controller";
+    }
+    // Whether `seen` holds within a second of 1 ms passes.
+    static bool withinASecond(const std::function<bool()>& seen) {
         const double end = timerSeconds() + 1;
         while (timerSeconds() < end) {
             sleepFor(1);
-            if (isKeyDown(scancode) == down) return true;
+            if (seen()) return true;
         }
         return false;
+    }
+    // Whether the key reads as held within a second of passes.
+    static bool keySeen(int scancode, bool down = true) {
+        return withinASecond([&] { return isKeyDown(scancode) == down; });
     }
     // Whether the game reads the pad: its west button (S) is seen held, then released.
     static bool takenUp(VirtualPad& pad) {
@@ -41,11 +53,8 @@ struct Gamepad : ::testing::Test {
 };
 
 TEST_F(Gamepad, PlaysTheGameWithoutAKeyboard) {
-    ASSERT_TRUE(screenReady()) << "needs an X display";
-    VirtualPad pad;
-    ASSERT_NE(pad.joystick, nullptr) << SDL_GetError();
     pad.set(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
-    ASSERT_TRUE(keySeen(KEY_DOWN)) << "the pad was not taken up as a game controller";
+    ASSERT_TRUE(keySeen(KEY_DOWN)) << "the d-pad is not read as the arrow keys";
     pad.set(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
     ASSERT_TRUE(keySeen(KEY_DOWN, false));
 
@@ -103,11 +112,6 @@ TEST_F(Gamepad, PlaysTheGameWithoutAKeyboard) {
 // Start soon after a move is kept until P may act, then pauses once; one not yet taken when a game
 // ends never pauses the next.
 TEST_F(Gamepad, StartActsOncePerPressHoweverSoonAfterAMove) {
-    ASSERT_TRUE(screenReady()) << "needs an X display";
-    VirtualPad pad;
-    ASSERT_NE(pad.joystick, nullptr) << SDL_GetError();
-    ASSERT_TRUE(takenUp(pad)) << "the pad was not taken up as a game controller";
-
     Game game;
     startGame(game);
     game.lastGravityTime = timerSeconds() + 3600;
@@ -151,19 +155,11 @@ TEST_F(Gamepad, StartActsOncePerPressHoweverSoonAfterAMove) {
 
 // In the name entry the pad's picker buttons make steps of their own, kept only while it lasts.
 TEST_F(Gamepad, PickerStepsOnlyDuringANameEntry) {
-    ASSERT_TRUE(screenReady()) << "needs an X display";
-    VirtualPad pad;
-    ASSERT_NE(pad.joystick, nullptr) << SDL_GetError();
-    ASSERT_TRUE(takenUp(pad)) << "the pad was not taken up as a game controller";
-
+    // Whether the first step read within a second is the one wanted.
     auto stepSeen = [](PickerStep wanted) {
-        const double end = timerSeconds() + 1;
-        while (timerSeconds() < end) {
-            sleepFor(1);
-            const PickerStep step = readPickerStep();
-            if (step != PickerStep::None) return step == wanted;
-        }
-        return false;
+        PickerStep step = PickerStep::None;
+        withinASecond([&] { return (step = readPickerStep()) != PickerStep::None; });
+        return step == wanted;
     };
     pad.set(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
     sleepFor(20);
