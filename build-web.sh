@@ -21,7 +21,7 @@ SOUNDS="$PWD/$HOST_TOOLS/sounds"
 scripts/compose-host.sh "$HOST_TOOLS" "$SOUNDS"
 # The page's icons come from the game's bricks, drawn by the icon tool built for this machine.
 ICON_SOURCES=(tools/render_icons.cpp src/assets/brick.cpp src/platform/core/renderer.cpp src/platform/core/picture.cpp
-  src/platform/headless/png.cpp src/platform/headless/backend_headless.cpp src/platform/core/keyboard.cpp src/platform/core/frame_pacing.cpp)
+  src/platform/headless/png.cpp src/platform/headless/backend_headless.cpp src/platform/core/keyboard.cpp src/platform/core/pacer.cpp)
 if [ ! -x "$HOST_TOOLS/render_icons" ] ||
   [ -n "$(find tools/render_icons.cpp src/assets src/platform -newer "$HOST_TOOLS/render_icons" -print -quit)" ]; then
   echo "Building the icon tool"

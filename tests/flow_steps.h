@@ -6,20 +6,30 @@
 #include <functional>
 
 #include "app/flow.h"
+#include "platform/core/graphics.h"
 
 // Far more steps than any screen of a test takes; a screen that never ends fails the test.
 inline constexpr long FLOW_STEP_LIMIT = 20'000'000;
 
-// Steps until `done` holds (asked before each step) or the visit is over.
+// Steps until `done` holds (asked before each step) or the visit is over, in the platform's loop,
+// so that a real backend waits between the steps as it does between the program's passes.
 inline void stepFlowUntil(Flow& flow, const std::function<bool(const Flow&)>& done) {
-    for (long step = 0; flow.scene != Scene::None && !done(flow); ++step) {
-        if (step == FLOW_STEP_LIMIT) {
-            ADD_FAILURE() << "the flow is still on scene " << static_cast<int>(flow.scene) << " after "
+    static Flow* stepped;
+    static const std::function<bool(const Flow&)>* until;
+    static long steps;
+    stepped = &flow;
+    until = &done;
+    steps = 0;
+    runPasses([] {
+        if (stepped->scene == Scene::None || (*until)(*stepped)) return false;
+        if (steps++ == FLOW_STEP_LIMIT) {
+            ADD_FAILURE() << "the flow is still on scene " << static_cast<int>(stepped->scene) << " after "
                           << FLOW_STEP_LIMIT << " steps";
-            return;
+            return false;
         }
-        stepFlow(flow);
-    }
+        stepFlow(*stepped);
+        return true;
+    });
 }
 
 // A visit from the title screen to its end.

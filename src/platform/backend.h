@@ -27,11 +27,13 @@ void lockScreen();
 void unlockScreen();
 void beginTextEntry();
 void endTextEntry();
-void sleepFor(int milliseconds);
-double timerSeconds();
-void quietUntil(double seconds);
 void runPasses(bool (*pass)());
 bool userFilesSettled();
+
+// At the start of every pause of the game (sleepFor, which moves game time on: pacer.cpp): the
+// picture of a long pause is shown as it begins; the headless backend tells a test's observer and,
+// unpaced, shows every pause's picture.
+void pauseBegins(int milliseconds);
 
 // Called by every primitive that drew on the Screen with the part it changed; the backend decides
 // when to show it.
@@ -81,9 +83,11 @@ void keyboardStart();
 void keyboardPickerStep(PickerStep step, bool down = true);
 // Called by every backend's beginTextEntry and endTextEntry.
 void keyboardTextEntry(bool on);
-// Every sleepFor ends with this: the next key query takes a new batch; a long pause takes what
-// arrived during it at once.
-void keyboardPaused(int milliseconds);
+// Every pause ends with this: the next key query takes a new batch.
+void keyboardPaused();
+// A long pause is over (at once where nothing waits, else once the wait after its pass is over):
+// what arrived during it is taken now.
+void keyboardPauseEnded();
 // Nothing held, tapped, kept or arrived and not yet taken, no picker step waiting: a pass that reads
 // the keys' state now reads what it would read later, unless an input comes.
 bool keyboardIdle();

@@ -24,14 +24,22 @@ struct Gamepad : ::testing::Test {
         ASSERT_NE(pad.joystick, nullptr) << SDL_GetError();
         ASSERT_TRUE(takenUp(pad)) << "the pad was not taken up as a game controller";
     }
-    // Whether `seen` holds within a second of 1 ms passes.
+    // Whether `seen` holds within a second of 1 ms passes, run in the platform's loop, which reads
+    // the window's and the pads' events as it waits between them.
     static bool withinASecond(const std::function<bool()>& seen) {
-        const double end = timerSeconds() + 1;
-        while (timerSeconds() < end) {
+        static const std::function<bool()>* check;
+        static double end;
+        static bool held;
+        check = &seen;
+        end = timerSeconds() + 1;
+        held = false;
+        runPasses([] {
+            if (timerSeconds() >= end) return false;
             sleepFor(1);
-            if (seen()) return true;
-        }
-        return false;
+            held = (*check)();
+            return !held;
+        });
+        return held;
     }
     // Whether the key reads as held within a second of passes.
     static bool keySeen(int scancode, bool down = true) {
@@ -44,10 +52,19 @@ struct Gamepad : ::testing::Test {
         pad.set(SDL_CONTROLLER_BUTTON_X, false);
         return held && keySeen(KEY_S, false);
     }
-    // Plays passes until `done` holds, for at most two seconds of real time.
+    // Plays passes in the platform's loop until `done` holds, for at most two seconds.
     static bool playUntil(Game& game, const std::function<bool()>& done) {
-        const double end = timerSeconds() + 2;
-        while (!done() && timerSeconds() < end) playPass(game);
+        static Game* played;
+        static const std::function<bool()>* finished;
+        static double end;
+        played = &game;
+        finished = &done;
+        end = timerSeconds() + 2;
+        runPasses([] {
+            if ((*finished)() || timerSeconds() >= end) return false;
+            playPass(*played);
+            return true;
+        });
         return done();
     }
 };

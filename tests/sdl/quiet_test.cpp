@@ -31,15 +31,22 @@ long long wakeUps() {
 }
 
 // Passes that look at the keys, as the game's do, each saying that nothing changes before
-// `until`, until `done` holds or the game's clock reaches `until`. Returns the real seconds taken.
+// `until`, run in the platform's loop until `done` holds or game time reaches `until`. Returns the
+// real seconds taken.
 template <typename Done>
 double quietPasses(double until, Done done) {
+    static double quietEnd;
+    static Done* finished;
+    quietEnd = until;
+    finished = &done;
     const double start = realSeconds();
-    while (!done() && timerSeconds() < until) {
+    runPasses([] {
+        if ((*finished)() || timerSeconds() >= quietEnd) return false;
         isKeyDown(KEY_SPACE);
-        quietUntil(until);
+        quietUntil(quietEnd);
         sleepFor(1);
-    }
+        return true;
+    });
     return realSeconds() - start;
 }
 
@@ -49,14 +56,12 @@ double secondsToASoundsEnd() {
     const std::string path =
         (std::filesystem::temp_directory_path() / ("stapelo_quiet_" + std::to_string(::getpid()) + ".wav")).string();
     writeTone(path, 4410);
-    SoundStream* sound = FSOUND_Stream_Open(path.c_str(), STREAM_MODE, 0, 0);
+    const OwnedStream sound = openSoundStream(path.c_str());
     std::filesystem::remove(path);
     if (!sound) return -1;
-    FSOUND_Stream_Play(4, sound);
-    const double heard = quietPasses(timerSeconds() + 1.0, [&] { return !soundStreamPlaying(sound); });
-    const bool ended = !soundStreamPlaying(sound);
-    FSOUND_Stream_Close(sound);
-    return ended ? heard : -1;
+    FSOUND_Stream_Play(4, sound.get());
+    const double heard = quietPasses(timerSeconds() + 1.0, [&] { return !soundStreamPlaying(sound.get()); });
+    return soundStreamPlaying(sound.get()) ? -1 : heard;
 }
 
 TEST(QuietStretch, SleptThroughUntilASoundEnds) {

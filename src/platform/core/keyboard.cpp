@@ -204,10 +204,12 @@ PickerStep readPickerStep() {
     return step;
 }
 
-void keyboardPaused(int milliseconds) {
+void keyboardPaused() { keyboard.batchDue = true; }
+
+void keyboardPauseEnded() {
     // What arrived during a long pause (a row's flash, the wait before the name entry) is taken
     // with it: a key still held is seen afterwards, a tap made while the game was busy is not.
-    if (milliseconds >= LONG_PAUSE_MS) takeBatch();
+    takeBatch();
     keyboard.batchDue = true;
 }
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/core/frame_pacing.h"
 #include "platform/core/graphics.h"
+#include "platform/core/pacer.h"
 #include "platform/core/picture.h"
 #include "platform/desktop/device_watch.h"
 #include "platform/desktop/present_renderer.h"
@@ -57,24 +57,11 @@ struct Display {
 
 Display display;
 
-// The passes follow the display's frames (platform/frame_pacing.h): the game's clock runs on by
-// its pauses, and the process waits only when that clock is ahead of real time, for the display's
-// next refresh or the next input. So it wakes once per frame or key, not once per 1 ms pause.
-FramePacing pacing;
-bool pacingStarted = false;
-// What the pass said before its next pause of the time until which it is quiet (quietUntil).
-double declaredQuiet = 0;
 // An event of our own that only ends a wait: a sound played to its end, for the music rule.
 Uint32 wakeEvent = static_cast<Uint32>(-1);
 
 double realSeconds() {
     return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
-}
-
-FramePacing& pacedClock() {
-    if (!pacingStarted) pacing = startPacing(realSeconds());
-    pacingStarted = true;
-    return pacing;
 }
 
 double now() { return realSeconds(); }
@@ -254,7 +241,7 @@ double padsReadAt = -1.0;   // the game's time of the last reading
 double padsMovedAt = -1e9;  // real time of the last reading in which a button or stick moved
 void readPads(double at) {
     if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return;
-    padsReadAt = pacedClock().clock;
+    padsReadAt = thePacer().clock;
     SDL_GameControllerUpdate();
     std::array<SDL_Event, 16> events;
     int count = 0;
@@ -283,11 +270,11 @@ void readArrived(double at) {
 // pads' hot-plug sockets are polled each time).
 void pumpEvents() {
     if (padsOpen()) {
-        const double real = now(), clock = pacedClock().clock;
+        const double real = now(), clock = thePacer().clock;
         const bool catchingUp = clock < real - 0.001;
         if (!catchingUp || clock - padsReadAt >= display.refreshSeconds) readPads(real);
     }
-    while (!arrived.empty() && arrived.front().at <= pacedClock().clock) {
+    while (!arrived.empty() && arrived.front().at <= thePacer().clock) {
         display.answering = arrived.front().at;
         actOn(arrived.front().event);
         arrived.pop_front();
@@ -365,6 +352,7 @@ std::string noDisplayReached(const char* fallback) {
 }  // namespace
 
 void initGraphics() {
+    startPacer(realSeconds(), true);
     setSdlReliances();
     keyboardReset();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
@@ -449,16 +437,10 @@ void beginTextEntry() {
 void endTextEntry() { keyboardTextEntry(false); }
 
 namespace {
-// How far the passes may run ahead of real time now: a little while an input waits to act or its
-// picture to be shown.
-double answerLead() {
-    const bool answering = display.answering >= 0 && now() < display.answering + display.refreshSeconds;
-    return answering || !arrived.empty() ? ANSWER_LEAD_SECONDS : 0;
-}
-
-// Whether a wait may sleep through the quiet stretch the pass declared: only while no input could
-// act in between (a held key repeats by the game's own clock).
-bool mayRest(bool longPause) { return !longPause && arrived.empty() && answerLead() == 0 && keyboardIdle(); }
+// What the wait knows of the input now (pacer.h): whether an input that arrived waits for game
+// time to act, and when one acted whose picture is not yet shown.
+InputNow inputNow() { return {!arrived.empty(), display.answering}; }
+double lead() { return answerLead(inputNow(), now(), display.refreshSeconds); }
 
 struct Wake {
     double at;     // real seconds
@@ -518,41 +500,40 @@ Wake waitAgain(double deadline) {
 }
 }  // namespace
 
-void sleepFor(int milliseconds) {
-    const bool longPause = milliseconds >= LONG_PAUSE_MS;
-    const double quiet = std::exchange(declaredQuiet, 0.0);
-    // A longer pause shows the picture first, so that it is seen for the whole pause.
-    if (longPause) showIfDue(true);
-    FramePacing& clock = pacedClock();
-    if (pauseNeedsFrame(clock, milliseconds, now() + answerLead())) {
-        // Caught up with real time (or busy for too long): the picture if it changed, then a wait
-        // for the next refresh or input, or past a quiet stretch; during a long pause, or while an
-        // input that arrived waits for the clock, until the clock. The keys of a long pause wait in
-        // the queue until its end.
-        for (;;) {
-            showIfDue(false);
-            const bool rest = mayRest(longPause);
-            double deadline =
-                wakeDeadline(clock, longPause || answerLead() > 0, now(), display.refreshSeconds, rest ? quiet : 0);
-            if (pending() && presentThrottled())
-                deadline = std::min(deadline, display.lastShown + display.refreshSeconds);
-            const auto until = [&] { return rest ? padLook(deadline, display.refreshSeconds) : deadline; };
-            Wake wake = waitForInput(until());
-            while (!wake.stirred && wake.at < deadline) wake = waitAgain(until());  // the pads did not move
-            if (frameResumes(clock, wake.at + answerLead())) break;
-        }
+namespace {
+// The wait after a pass, once game time is ahead of real time (or the passes kept the processor too
+// long): the picture if it changed, then a wait until the next refresh or input, or past a quiet
+// stretch; after a long pause, or while an input that arrived waits for game time, until game time.
+// The pads are looked at meanwhile where SDL's wait does not watch them.
+void waitAfterPass() {
+    Pacer& pacer = thePacer();
+    if (!passesWait(pacer, now() + lead())) return;
+    for (;;) {
+        showIfDue(false);
+        const InputNow input = inputNow();
+        const double real = now();
+        const bool rest = mayRestQuietly(pacer, input, real, display.refreshSeconds);
+        double deadline = waitDeadline(pacer, input, real, display.refreshSeconds);
+        if (pending() && presentThrottled()) deadline = std::min(deadline, display.lastShown + display.refreshSeconds);
+        const auto until = [&] { return rest ? padLook(deadline, display.refreshSeconds) : deadline; };
+        Wake wake = waitForInput(until());
+        while (!wake.stirred && wake.at < deadline) wake = waitAgain(until());  // the pads did not move
+        if (wakeResumes(pacer, wake.at + lead())) return;
     }
-    keyboardPaused(milliseconds);
+}
+}  // namespace
+
+// A longer pause shows the picture first, so that it is seen for the whole pause.
+void pauseBegins(int milliseconds) {
+    if (milliseconds >= LONG_PAUSE_MS) showIfDue(true);
 }
 
-void quietUntil(double seconds) { declaredQuiet = seconds; }
-
-double timerSeconds() { return pacedClock().clock; }
-
-// The passes wait in their own pauses, once ahead of real time, for the next refresh or input; the
-// loop only runs them one after the other.
+// The passes one after the other, each followed by the wait the pacer asks for.
 void runPasses(bool (*pass)()) {
-    while (pass()) {}
+    while (pass()) {
+        waitAfterPass();
+        passWaited(thePacer());
+    }
 }
 
 std::string displayFailure() { return failure; }

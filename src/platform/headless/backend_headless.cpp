@@ -1,5 +1,6 @@
-// The headless backend: the Screen lives in memory only, time is virtual and advances only in
-// sleepFor, and keys come from a script, so whole games replay exactly and in milliseconds.
+// The headless backend: the Screen lives in memory only, time is virtual and advances only by the
+// game's pauses, and keys come from a script, so whole games replay exactly and in milliseconds.
+// Paced, it runs the page's or the desktop's waits (platform/core/pacer.h) on a scripted real clock.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -8,7 +9,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/core/frame_pacing.h"
+#include "platform/core/pacer.h"
 #include "platform/headless/headless.h"
 
 namespace {
@@ -30,7 +31,6 @@ struct HeldKey {
 };
 
 struct HeadlessState {
-    long long now = 0;  // microseconds
     Desktop desktop{1024, 768, 32};
     bool windowedFails = false;
     bool fullscreenFails = false;
@@ -44,6 +44,7 @@ struct HeadlessState {
     bool locked = false;
     bool dirty = false;
     PixelRect drawn;      // changed since the last frame
+    double drawnAt = -1;  // the game time of the latest drawing since the last frame
     PixelRect lastFrame;  // what the last frame sent
     int framesShown = 0;
     std::vector<KeyEvent> events;  // sorted by time, stable
@@ -56,19 +57,15 @@ struct HeadlessState {
     std::function<void(int)> onPause;
     // The browser's pacing by frames, or the desktop's by refreshes and input, on a scripted real
     // clock (headlessPaceByFrames, headlessPaceByInput).
-    bool paced = false;
-    bool byInput = false;
-    FramePacing pacing;
+    enum class Pacing { None, ByFrames, ByInput } pacing = Pacing::None;
     double real = 0;  // seconds
     double frameInterval = 0;
     double passSeconds = 0;
     std::vector<std::pair<double, double>> hidden;  // no frames from first to second
     int framesWaited = 0;
-    bool frameDue = false;  // a pause of this pass handed the page back: it waits at the pass's end
     bool userFilesSettled = true;
     // Paced by input: the time of an input that acted and whose picture is not yet shown.
     double answering = -1;
-    double declaredQuiet = 0;  // what the pass said before its next pause (quietUntil)
 };
 
 HeadlessState state;
@@ -116,6 +113,7 @@ void show() {
     state.answering = -1;
     state.lastFrame = state.drawn;
     state.drawn = {};
+    state.drawnAt = -1;
     ++state.framesShown;
     const PixelRect& area = state.lastFrame;
     if (!state.window || area.empty()) return;
@@ -131,8 +129,8 @@ bool frameHidden(double at) {
                        [&](const auto& span) { return at >= span.first && at < span.second; });
 }
 
-// Hands the page back: the picture of the frame's passes is shown, then frames come one by one
-// until one lets the game go on.
+// The page's wait after a pass: the picture of the frame's passes is shown, then frames come one by
+// one until one lets the game go on.
 void waitForFrame() {
     show();
     for (;;) {
@@ -142,29 +140,33 @@ void waitForFrame() {
             ++frame;
         state.real = static_cast<double>(frame) * state.frameInterval;
         ++state.framesWaited;
-        if (frameResumes(state.pacing, state.real)) return;
+        if (wakeResumes(thePacer(), state.real)) return;
     }
 }
 
-// How far the passes may run ahead of real time, paced by input: a little while an input has
-// arrived that waits to act, or one acted whose picture is not yet shown.
-double answerLead() {
+// What the desktop would know of its input now: a scripted event or a repeat that has arrived by
+// real time and waits for game time to act, and an input that acted whose picture is not shown.
+InputNow inputNow() {
     const long long real = toMicros(state.real);
     const bool arrived = (!state.events.empty() && state.events.front().at <= real) ||
                          std::any_of(state.heldKeys.begin(), state.heldKeys.end(),
                                      [&](const HeldKey& k) { return k.nextRepeat <= real; });
-    const bool answering = state.answering >= 0 && state.real < state.answering + state.frameInterval;
-    return arrived || answering ? ANSWER_LEAD_SECONDS : 0;
+    return {arrived, state.answering};
 }
 
-// Hands the process back as the desktop does once its passes are ahead of real time: the picture
-// is shown if it changed (before a long pause it was shown already), then it waits until the
-// deadline or the next input, whichever comes first, until a wake lets the game go on.
-void waitForInput(bool longPause, double quiet) {
+// The desktop's wait after a pass: the picture is shown if it changed, once its time has come (a
+// long pause's was shown as it began), and it waits until the deadline or the next input,
+// whichever comes first, until a wake lets the game go on.
+void waitForInput() {
+    Pacer& pacer = thePacer();
     for (;;) {
-        if (!longPause) show();
-        // As the desktop: past a quiet stretch only while no input could act in between.
-        const bool rest = !longPause && answerLead() == 0 && keyboardIdle() && state.heldKeys.empty();
+        const InputNow input = inputNow();
+        const double showAt = showDeadline(state.drawnAt, input, state.real, state.frameInterval);
+        if (!pacer.longPause && showAt <= state.real) show();
+        const double lead = answerLead(input, state.real, state.frameInterval);
+        const double deadline = waitDeadline(pacer, input, state.real, state.frameInterval);
+        double wake = deadline;
+        if (state.dirty && !pacer.longPause) wake = std::min(wake, std::max(showAt, state.real));
         const long long real = toMicros(state.real);
         long long next = LLONG_MAX;  // the next input to arrive
         for (const KeyEvent& e : state.events)
@@ -174,23 +176,25 @@ void waitForInput(bool longPause, double quiet) {
             }
         for (const HeldKey& k : state.heldKeys)
             if (k.nextRepeat > real) next = std::min(next, k.nextRepeat);
-        const double lead = answerLead();
-        double wake =
-            wakeDeadline(state.pacing, longPause || lead > 0, state.real, state.frameInterval, rest ? quiet : 0);
         if (next != LLONG_MAX) wake = std::min(wake, static_cast<double>(next) / 1e6);
         for (const auto& [from, to] : state.hidden)
             if (wake >= from && wake < to) wake = to;  // a suspended machine wakes late
         state.real = std::max(state.real, wake);
         ++state.framesWaited;
-        if (frameResumes(state.pacing, state.real + lead)) return;
+        if (wakeResumes(pacer, state.real + lead, deadline)) return;
     }
 }
 
 // The time by which scripted events have arrived: real time when paced by frames, as in a browser;
-// paced by input, what has arrived by real time acts once the game's clock reaches it.
+// paced by input, what has arrived by real time acts once game time reaches it; unpaced, game time.
 long long arrivedBy() {
-    if (state.byInput) return toMicros(std::min(state.real, state.pacing.clock));
-    return state.paced ? toMicros(state.real) : state.now;
+    const double clock = thePacer().clock;
+    switch (state.pacing) {
+    case HeadlessState::Pacing::ByInput: return toMicros(std::min(state.real, clock));
+    case HeadlessState::Pacing::ByFrames: return toMicros(state.real);
+    case HeadlessState::Pacing::None: break;
+    }
+    return toMicros(clock);
 }
 
 void freeScreen() {
@@ -205,6 +209,7 @@ void headlessReset(Desktop desktop) {
     freeScreen();
     state = HeadlessState{};
     state.desktop = desktop;
+    startPacer(0, false);
     keyboardReset();
 }
 
@@ -267,16 +272,16 @@ int headlessFramesShown() { return state.framesShown; }
 void headlessOnPause(std::function<void(int)> observer) { state.onPause = std::move(observer); }
 
 void headlessPaceByFrames(double frameSeconds, double passSeconds) {
-    state.paced = true;
+    state.pacing = HeadlessState::Pacing::ByFrames;
     state.real = timerSeconds();
-    state.pacing = startPacing(state.real);
+    startPacer(state.real, true);
     state.frameInterval = frameSeconds;
     state.passSeconds = passSeconds;
     state.framesWaited = 0;
 }
 void headlessPaceByInput(double refreshSeconds, double passSeconds) {
     headlessPaceByFrames(refreshSeconds, passSeconds);
-    state.byInput = true;
+    state.pacing = HeadlessState::Pacing::ByInput;
 }
 void headlessHideFrames(double fromSeconds, double toSeconds) { state.hidden.emplace_back(fromSeconds, toSeconds); }
 double headlessRealSeconds() { return state.real; }
@@ -312,12 +317,14 @@ void lockScreen() { state.locked = true; }
 void unlockScreen() {
     state.locked = false;
     state.dirty = true;
-    if (!state.paced) show();  // paced: once caught up, as the page or the process waits
+    state.drawnAt = std::max(state.drawnAt, timerSeconds());
+    if (state.pacing == HeadlessState::Pacing::None) show();  // paced: as the page or the process waits
 }
 
 void screenDrawn(const PixelRect& area) {
     state.dirty = true;
     state.drawn = unite(state.drawn, area);
+    state.drawnAt = std::max(state.drawnAt, timerSeconds());
 }
 
 void imageCountChanged(int delta) { liveImages += delta; }
@@ -352,10 +359,12 @@ void pumpKeyEvents() {
         if (repeat) {
             keyboardPress(repeat->scancode, !repeat->text.empty(), true);
             keyboardText(repeat->text);
-            if (state.byInput) state.answering = static_cast<double>(repeat->nextRepeat) / 1e6;
+            if (state.pacing == HeadlessState::Pacing::ByInput)
+                state.answering = static_cast<double>(repeat->nextRepeat) / 1e6;
             repeat->nextRepeat += state.repeatInterval;
         } else if (scripted) {
-            if (state.byInput) state.answering = static_cast<double>(state.events[done].at) / 1e6;
+            if (state.pacing == HeadlessState::Pacing::ByInput)
+                state.answering = static_cast<double>(state.events[done].at) / 1e6;
             deliver(state.events[done++]);
         } else {
             break;
@@ -364,40 +373,34 @@ void pumpKeyEvents() {
     state.events.erase(state.events.begin(), state.events.begin() + static_cast<long>(done));
 }
 
-void sleepFor(int milliseconds) {
-    const double quiet = std::exchange(state.declaredQuiet, 0.0);
-    if (state.byInput) {
-        const bool longPause = milliseconds >= LONG_PAUSE_MS;
-        if (longPause) show();
-        if (state.onPause) state.onPause(milliseconds);
-        state.real += state.passSeconds;
-        if (pauseNeedsFrame(state.pacing, milliseconds, state.real + answerLead())) waitForInput(longPause, quiet);
-        keyboardPaused(milliseconds);
-        return;
+void pauseBegins(int milliseconds) {
+    switch (state.pacing) {
+    case HeadlessState::Pacing::None: show(); break;
+    case HeadlessState::Pacing::ByInput:
+        if (milliseconds >= LONG_PAUSE_MS) show();
+        break;
+    case HeadlessState::Pacing::ByFrames: break;
     }
-    if (state.paced) {
-        if (state.onPause) state.onPause(milliseconds);
-        state.real += state.passSeconds;  // the pass that ends here
-        if (pauseNeedsFrame(state.pacing, milliseconds, state.real)) state.frameDue = true;
-        keyboardPaused(milliseconds);
-        return;
-    }
-    show();
     if (state.onPause) state.onPause(milliseconds);
-    state.now += static_cast<long long>(std::max(milliseconds, 0)) * 1000;
-    keyboardPaused(milliseconds);
+    state.real += state.passSeconds;  // the pass, up to this pause
 }
 
-// Paced by frames, the page is handed back at the end of a pass in which a pause asked for it.
+// Unpaced the passes run back to back on game time alone; paced, each is followed by the page's or
+// the desktop's wait, when game time is ahead of real time.
 void runPasses(bool (*pass)()) {
     for (;;) {
         const bool goOn = pass();
-        if (state.frameDue) waitForFrame();
-        state.frameDue = false;
+        Pacer& pacer = thePacer();
+        switch (state.pacing) {
+        case HeadlessState::Pacing::ByFrames:
+            if (passesWait(pacer, state.real)) waitForFrame();
+            break;
+        case HeadlessState::Pacing::ByInput:
+            if (passesWait(pacer, state.real + answerLead(inputNow(), state.real, state.frameInterval))) waitForInput();
+            break;
+        case HeadlessState::Pacing::None: break;
+        }
+        passWaited(pacer);
         if (!goOn) return;
     }
 }
-
-void quietUntil(double seconds) { state.declaredQuiet = seconds; }
-
-double timerSeconds() { return state.paced ? state.pacing.clock : static_cast<double>(state.now) / 1e6; }

@@ -1,5 +1,5 @@
-// Controls of the headless backend for tests and tools: a virtual clock that only sleepFor
-// advances, keys scripted at virtual times, a chosen desktop, and PNG snapshots.
+// Controls of the headless backend for tests and tools: a virtual clock that only the game's pauses
+// advance, keys scripted at virtual times, a chosen desktop, and PNG snapshots.
 #pragma once
 #include <cstddef>
 #include <functional>
@@ -57,20 +57,19 @@ PixelRect headlessLastFrameArea();
 // on (it starts as the Screen is then). Equal to the Screen once a frame is shown, unless some
 // drawing did not say what it changed.
 const Image* headlessWindow();
-// Called at the start of every sleepFor, once what was drawn is shown: tests look at the Screen.
+// Called at the start of every pause, once what was drawn is shown: tests look at the Screen.
 void headlessOnPause(std::function<void(int milliseconds)> observer);
 
-// The browser's pacing (platform/frame_pacing.h) on a scripted real clock, from now on: the display's
+// The browser's pacing (platform/core/pacer.h) on a scripted real clock, from now on: the display's
 // frames come every `frameSeconds` of real time, counted from real time 0, and each pass (from one
-// pause to the next) takes `passSeconds`. Real time and the game's clock start at timerSeconds();
-// the game's clock then moves only by pauses and skips, and the scripted keys arrive by real time.
-// The page waits for a frame, and shows its picture, at the end of a pass of runPasses in which a
-// pause asked for one.
+// pause to the next) takes `passSeconds`. Real time and game time start at timerSeconds(); game
+// time then moves only by pauses and skips, and the scripted keys arrive by real time. After each
+// pass of runPasses the page waits for a frame, when game time is ahead, and shows its picture.
 void headlessPaceByFrames(double frameSeconds, double passSeconds = 0);
-// The desktop's pacing (platform/frame_pacing.h) on a scripted real clock, from now on: as
+// The desktop's pacing (platform/core/pacer.h) on a scripted real clock, from now on: as
 // headlessPaceByFrames, but the process waits until the next refresh or the next scripted input,
-// whichever comes first, and an input acts once the game's clock has reached its time. The picture
-// is shown, when it changed, as the process waits, and before a long pause.
+// whichever comes first, and an input acts once game time has reached its time. The picture is
+// shown, when it changed, as the process waits, and as a long pause begins.
 void headlessPaceByInput(double refreshSeconds, double passSeconds = 0);
 // No frames from `fromSeconds` to `toSeconds` of real time, as for a tab in the background; paced
 // by input, no wake then either, as for a suspended machine.

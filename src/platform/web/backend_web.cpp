@@ -1,5 +1,5 @@
 // The page in a browser (emscripten): the passes run from the browser's animation frames, paced by
-// them (platform/frame_pacing.h); the Screen shown on the page's 800 x 600 canvas, which the page
+// them (platform/core/pacer.h); the Screen shown on the page's 800 x 600 canvas, which the page
 // scales; the canvas's events, pads and the page's controls into the keyboard; what the page and
 // the game tell each other (web/touch.js, web/loading.js).
 #include <SDL.h>
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/core/frame_pacing.h"
 #include "platform/core/graphics.h"
+#include "platform/core/pacer.h"
 #include "platform/core/picture.h"
 #include "platform/sdl/controls.h"
 #include "platform/sdl/sdl_keys.h"
@@ -35,25 +35,16 @@ struct Canvas {
 
 Canvas canvas;
 
-// The game's clock runs on by its pauses; the page hands the browser back only when that clock is
-// ahead of real time, so the browser wakes the page once per frame, not once per 1 ms pause.
+// Game time runs on by the game's pauses; the page hands the browser back only when it is ahead of
+// real time, so the browser wakes the page once per frame, not once per 1 ms pause.
 struct Passes {
     bool (*pass)() = nullptr;
-    FramePacing pacing;
-    bool pacingStarted = false;
-    bool frameDue = false;  // a pause of the running pass asked for a frame
-    bool waiting = false;   // for a frame that lets the game go on
+    bool waiting = false;  // for a frame that lets the game go on
 };
 
 Passes passes;
 
 double realSeconds() { return emscripten_get_now() / 1000.0; }
-
-FramePacing& pacedClock() {
-    if (!passes.pacingStarted) passes.pacing = startPacing(realSeconds());
-    passes.pacingStarted = true;
-    return passes.pacing;
-}
 
 // Sends what changed to the canvas, once per frame, as the page hands the browser back.
 void show() {
@@ -85,21 +76,26 @@ void pumpEvents() {
     }
 }
 
-// One animation frame: once real time has reached the game's clock, the passes due run back to
-// back until one of their pauses hands the page back; then the frame's picture is shown.
+// One animation frame: once real time has reached game time, the passes due run back to back until
+// game time is ahead again; then the frame's picture is shown and the browser handed back.
 void runFrame() {
-    if (passes.waiting && !frameResumes(passes.pacing, realSeconds())) return;
-    passes.waiting = false;
+    Pacer& pacer = thePacer();
+    if (passes.waiting) {
+        if (!wakeResumes(pacer, realSeconds())) return;
+        passes.waiting = false;
+        passWaited(pacer);
+    }
     for (;;) {
         if (!passes.pass()) {
             emscripten_cancel_main_loop();
             std::exit(0);  // the program's end, as main's return would be elsewhere
         }
-        if (!passes.frameDue) continue;
-        passes.frameDue = false;
-        passes.waiting = true;
-        show();
-        return;
+        if (passesWait(pacer, realSeconds())) {
+            passes.waiting = true;
+            show();
+            return;
+        }
+        passWaited(pacer);
     }
 }
 
@@ -156,6 +152,7 @@ void shutDown() {
 }  // namespace
 
 void initGraphics() {
+    startPacer(realSeconds(), true);
     // The picture is made in memory and goes to the canvas through its own surface.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -273,16 +270,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* stapeloChangedBytes() { return store
 // The storage is done with a change: made, refused or given up.
 extern "C" EMSCRIPTEN_KEEPALIVE void stapeloForgetChange(int number) { storedChanges.waiting.erase(number); }
 
-void sleepFor(int milliseconds) {
-    if (pauseNeedsFrame(pacedClock(), milliseconds, realSeconds())) passes.frameDue = true;
-    keyboardPaused(milliseconds);
-}
-
-double timerSeconds() { return pacedClock().clock; }
-
-// The browser calls at each of its animation frames whatever the passes say; running the passes
-// due then costs less than the frame itself.
-void quietUntil(double) {}
+// The page waits for the browser's frames alone: a long pause's picture is shown with its frame.
+void pauseBegins(int) {}
 
 // The browser calls runFrame at each animation frame from here on; main goes no further.
 void runPasses(bool (*pass)()) {

@@ -1,12 +1,13 @@
-// The pacing of passes by the display's frames, the browser's and the desktop's (which also wakes
-// for input): the rules on their own, then the game and the keys on the headless backend with a
-// scripted real clock and frames at 60 Hz.
-#include "platform/core/frame_pacing.h"
+// The pacer: the passes paced by the display's frames, the browser's and the desktop's (which also
+// wakes for input): its rules on their own, then the game and the keys on the headless backend,
+// which runs the same rules on a scripted real clock with frames at 60 Hz.
+#include "platform/core/pacer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "game/game_loop.h"
@@ -46,8 +47,9 @@ TEST(FramePacingRule, APauseHandsThePageBackOnlyWhenTheClockIsAheadOrThePassesKe
         {"a negative pause is none", 10.000, 10.000, -5, 9.999, true, 10.000},
     };
     for (const Case& c : cases) {
-        FramePacing pacing{c.clock, c.resumed};
-        EXPECT_EQ(pauseNeedsFrame(pacing, c.pause, c.real), c.yields) << c.what;
+        Pacer pacing{c.clock, c.resumed, true};
+        pacePause(pacing, c.pause);
+        EXPECT_EQ(passesWait(pacing, c.real), c.yields) << c.what;
         EXPECT_NEAR(pacing.clock, c.clockAfter, 1e-12) << c.what;
     }
 }
@@ -68,8 +70,8 @@ TEST(FramePacingRule, AFrameResumesOnceRealTimeHasReachedTheClockAndCatchesUpAtM
         {"ten seconds hidden", 10.000, 20.000, true, 19.900},
     };
     for (const Case& c : cases) {
-        FramePacing pacing{c.clock, 0};
-        EXPECT_EQ(frameResumes(pacing, c.frame), c.resumes) << c.what;
+        Pacer pacing{c.clock, 0};
+        EXPECT_EQ(wakeResumes(pacing, c.frame), c.resumes) << c.what;
         EXPECT_NEAR(pacing.clock, c.clockAfter, 1e-9) << c.what;
         EXPECT_EQ(pacing.resumed, c.resumes ? c.frame : 0) << c.what;
     }
@@ -263,7 +265,7 @@ TEST(DesktopPacingRule, TheWaitEndsAtTheFirstRefreshAtOrAfterTheClockOrAtTheCloc
         {"level with real time: no wait", 10 * FRAME, 10 * FRAME, true, 10 * FRAME},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(wakeDeadline(FramePacing{c.clock, 0}, c.untilClock, c.real, FRAME), c.deadline, 1e-12) << c.what;
+        EXPECT_NEAR(waitDeadline(Pacer{c.clock, 0}, c.untilClock, c.real, FRAME, 0), c.deadline, 1e-12) << c.what;
 }
 
 // The passes said nothing changes before `quiet`: the wait sleeps until the refresh after it, a
@@ -284,27 +286,28 @@ TEST(DesktopPacingRule, AQuietStretchIsSleptThroughUntilTheRefreshAfterIt) {
         {"a long pause or an input waiting: the clock", 20 * FRAME, true, clock},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(wakeDeadline(FramePacing{clock, 0}, c.untilClock, real, FRAME, c.quiet), c.deadline, 1e-12)
-            << c.what;
+        EXPECT_NEAR(waitDeadline(Pacer{clock, 0}, c.untilClock, real, FRAME, c.quiet), c.deadline, 1e-12) << c.what;
 }
 
 // A game paced as the desktop paces it; every pause is noted with the game's and the real time at
-// which it began, the piece's column and the pictures shown by then.
+// which it began, the piece's column, the pictures shown by then, and whether it is its pass's first.
 struct InputPacedGame : PlayFixture {
     Game game;
     struct Pause {
         double clock, real;
         int x, shown, y;
+        bool passBegins = false;
     };
     std::vector<Pause> pauses;
+    bool passBegun = false;
 
     void SetUp() override {
         PlayFixture::SetUp();
         seedRandom(3);
         headlessPaceByInput(FRAME);
         headlessOnPause([this](int) {
-            pauses.push_back(
-                {timerSeconds(), headlessRealSeconds(), game.position.x, headlessFramesShown(), game.position.y});
+            pauses.push_back({timerSeconds(), headlessRealSeconds(), game.position.x, headlessFramesShown(),
+                              game.position.y, std::exchange(passBegun, false)});
         });
         startGame(game);
     }
@@ -315,7 +318,12 @@ struct InputPacedGame : PlayFixture {
     // Until real time has come to `seconds` and the passes have caught up with it: after a quiet
     // stretch real time is ahead until they have.
     void playUntilReal(double seconds) {
-        while (headlessRealSeconds() < seconds || timerSeconds() < seconds) playPass(game);
+        runPassesOf([&] {
+            if (headlessRealSeconds() >= seconds && timerSeconds() >= seconds) return false;
+            passBegun = true;
+            playPass(game);
+            return true;
+        });
     }
     // The first pause from `from` on at which the piece stands elsewhere than before it.
     std::size_t firstMove(double from) const {
@@ -370,7 +378,8 @@ TEST_F(InputPacedGame, ATapShorterThanARefreshMovesThePieceOnce) {
     }
 }
 
-// Only while answering a key may they run a little ahead, ANSWER_LEAD_SECONDS. Without a key the
+// Only while answering a key may they run a little ahead, ANSWER_LEAD_SECONDS: no pass begins
+// further ahead (within one, its own pauses move game time on before the wait after it). Without a key the
 // game has nothing to do but gravity's steps: it sleeps until the refresh after the next, and
 // that refresh shows the step as it would have waking at every refresh.
 TEST_F(InputPacedGame, PassesNeverRunAheadOfRealTimeAndWithoutKeysWakeOnlyForGravity) {
@@ -380,7 +389,9 @@ TEST_F(InputPacedGame, PassesNeverRunAheadOfRealTimeAndWithoutKeysWakeOnlyForGra
     const int waitsBefore = headlessFramesWaited();
     const std::size_t from = pauses.size();
     playUntilReal(9.0);
-    for (const Pause& p : pauses) EXPECT_LE(p.clock, p.real + ANSWER_LEAD_SECONDS) << p.real;
+    for (const Pause& p : pauses) {
+        if (p.passBegins) { EXPECT_LE(p.clock, p.real + ANSWER_LEAD_SECONDS) << p.real; }
+    }
     // Gravity in game time as with 1 ms passes: about 0.9 s a step at level 1.
     const int steps = pauses.back().y - pauses[from].y;
     EXPECT_NEAR(steps, 7.5 / 0.902, 1);
@@ -454,7 +465,11 @@ TEST_F(InputPacedTitle, TheIdleTitleWakesOnlyForWhatMovesAndShowsEachAtItsRefres
         lastPause = headlessRealSeconds();
     });
     startTitle(title);
-    while (headlessRealSeconds() < 32 || timerSeconds() < 32) titlePass(title);
+    runPassesOf([&] {
+        if (headlessRealSeconds() >= 32 && timerSeconds() >= 32) return false;
+        titlePass(title);
+        return true;
+    });
     headlessOnPause(nullptr);
     endTitle(title);
 
@@ -476,7 +491,11 @@ struct InputPaced : ::testing::Test {
     }
     void TearDown() override { headlessOnPause(nullptr); }
     static void passUntilReal(double seconds) {
-        while (headlessRealSeconds() < seconds) sleepFor(1);
+        runPassesOf([&] {
+            if (headlessRealSeconds() >= seconds) return false;
+            sleepFor(1);
+            return true;
+        });
     }
 };
 
@@ -495,7 +514,11 @@ TEST_F(InputPaced, EachFlashPictureIsShownAsItsPauseBeginsAndForItsWholePause) {
     passUntilReal(0.5);
     // Just woken at a refresh: the game's clock is most of a refresh behind real time.
     const int waits = headlessFramesWaited();
-    while (headlessFramesWaited() == waits) sleepFor(1);
+    runPassesOf([&] {
+        if (headlessFramesWaited() != waits) return false;
+        sleepFor(1);
+        return true;
+    });
     const double lag = headlessRealSeconds() - timerSeconds();
     ASSERT_GT(lag, FRAME / 2);
     struct Pause {
@@ -509,7 +532,11 @@ TEST_F(InputPaced, EachFlashPictureIsShownAsItsPauseBeginsAndForItsWholePause) {
     const int shownBefore = headlessFramesShown();
     RowFlash flash;
     startRowFlash(flash, 12);
-    while (!flashShown(flash)) showFlashPicture(flash);
+    runPassesOf([&] {
+        if (flashShown(flash)) return false;
+        showFlashPicture(flash);
+        return true;
+    });
     headlessOnPause(nullptr);
     ASSERT_EQ(pauses.size(), 6u);
     for (int i = 0; i < 6; ++i) {
