@@ -421,6 +421,19 @@ TEST_F(InputPacedGame, APausedGameWakesOnceASecond) {
     EXPECT_FALSE(game.paused) << "a key still wakes it at once";
 }
 
+// A pause begun in the pass that also moved the piece (Left and P pressed together) leaves the
+// move's redraw for the game's return: the paused game rests all the same.
+TEST_F(InputPacedGame, APauseBegunWithAMoveWakesOnceASecondToo) {
+    headlessTypeKey(1.0, KEY_LEFT, "", 0.05);
+    headlessTypeKey(1.0, KEY_P, "", 0.05);
+    playUntilReal(2.0);
+    ASSERT_TRUE(game.paused);
+    ASSERT_TRUE(game.redraw) << "the move's redraw waits for the game's return";
+    const int waits = headlessFramesWaited();
+    playUntilReal(6.0);
+    EXPECT_LE(headlessFramesWaited() - waits, 5);
+}
+
 TEST_F(InputPacedGame, ALateWakeCatchesUpATenthOfASecondAndSkipsTheRest) {
     playUntilReal(1.0);
     headlessHideFrames(headlessRealSeconds() + FRAME / 2, 11.0);  // a machine suspended for ten seconds

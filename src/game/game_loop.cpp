@@ -132,14 +132,16 @@ void drawPauseNotice(Game& game) {
     game.pauseNotice = false;
 }
 
-// With nothing left to draw or move, the next thing the game does by itself is gravity's step (none
-// while paused), unless a key or the music's end comes first.
+// With nothing left to draw or move, the next thing the game does by itself is gravity's step,
+// unless a key or the music's end comes first. A paused game does nothing by itself at all, whatever
+// the pass before it left to draw or land: that waits for its return.
 void declareQuiet(const Game& game) {
-    if (game.topReached || game.landed || game.dropping || game.redraw || !musicQuiet(game.music)) return;
+    if (game.topReached || !musicQuiet(game.music)) return;
     if (game.paused) {
         quietUntil(std::numeric_limits<double>::infinity());
         return;
     }
+    if (game.landed || game.dropping || game.redraw) return;
     // A step comes once the float difference exceeds the float interval, never before this time.
     quietUntil(game.lastGravityTime + static_cast<double>(gravityIntervalFor(game.state.level)));
 }
