@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,9 +65,14 @@ void keepUpdatedFile(const std::string& path, std::size_t limit, const FileChang
 
 // ---- Offered to the backends by the shared code ----
 
-// Images outside the live-image count (the Screen itself).
-Image* allocateImage(int width, int height, Colour fill);
+// An image of the platform's own (the Screen, the headless backend's window), outside the
+// live-image count, freed by its handle.
 void freeImage(Image* image);
+struct FreeImage {
+    void operator()(Image* image) const { freeImage(image); }
+};
+using PlatformImage = std::unique_ptr<Image, FreeImage>;
+PlatformImage allocateImage(int width, int height, Colour fill);
 
 // The keyboard state and press buffer (keyboard.cpp), fed by a backend's events. Events are queued
 // as they arrive and take effect as one batch at the next key query after a pause.

@@ -81,8 +81,8 @@ bool readFontHeader(const Image* font, FontHeader& header) {
 
 }  // namespace
 
-Image* allocateImage(int width, int height, Colour fill) {
-    auto* image = new Image;
+PlatformImage allocateImage(int width, int height, Colour fill) {
+    PlatformImage image(new Image);
     image->width = std::max(width, 0);
     image->height = std::max(height, 0);
     const size_t count = static_cast<size_t>(image->width) * image->height;
@@ -98,7 +98,7 @@ void freeImage(Image* image) {
 }
 
 OwnedImage createImage(int width, int height, Colour fill) {
-    Image* image = allocateImage(width, height, fill);
+    Image* image = allocateImage(width, height, fill).release();
     remember(image);
     imageCountChanged(1);
     return OwnedImage(image);

@@ -26,19 +26,18 @@
 #include "platform/desktop/window_wait.h"
 #include "platform/sdl/controls.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/window.h"
 #include "platform/sound/sound.h"
 
 namespace {
 
 struct Display {
     bool videoUsable = false;
-    std::string title;
-    SDL_Window* window = nullptr;
-    Image* screen = nullptr;
-    // The Screen's pixels: the game's own, copied into the window surface by a present. SDL may
+    SdlWindow sdl;
+    // The Screen: the game's own pixels, copied into the window surface by a present. SDL may
     // make that surface anew whenever it reads the window's events (a resize, fullscreen), and
     // SDL 3 under sdl2-compat rewrites it in place, so nothing of ours ever points into it.
-    std::vector<Colour> ownPixels;
+    PlatformImage screen;
     // The surface the last present wrote to, as it was then: one that changed gets the whole picture.
     const void* surfacePixels = nullptr;
     int surfaceWidth = 0, surfaceHeight = 0;
@@ -116,10 +115,10 @@ PixelRect blitThroughSdl(SDL_Surface* surface, const Placement& placement, bool 
 // texture.
 void show() {
     display.batchShowing = false;
-    if (!display.window || !display.screen) return;
+    if (!display.sdl.window || !display.screen) return;
     SDL_Surface* surface = nullptr;
     if (!display.rendered.renderer) {
-        surface = SDL_GetWindowSurface(display.window);  // taken at each present: it may be new
+        surface = SDL_GetWindowSurface(display.sdl.window);  // taken at each present: it may be new
         if (!surface) return;
         if (surface->pixels != display.surfacePixels || surface->w != display.surfaceWidth ||
             surface->h != display.surfaceHeight)
@@ -155,7 +154,7 @@ void show() {
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (sent.empty()) return;
     const SDL_Rect rect{sent.left, sent.top, sent.right - sent.left + 1, sent.bottom - sent.top + 1};
-    SDL_UpdateWindowSurfaceRects(display.window, &rect, 1);
+    SDL_UpdateWindowSurfaceRects(display.sdl.window, &rect, 1);
 }
 
 // Through SDL's renderer a present draws the whole window (on the processor, where there is no
@@ -170,8 +169,8 @@ void showIfDue(bool force) {
 }
 
 void toggleFullscreen() {
-    const bool full = SDL_GetWindowFlags(display.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(display.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    const bool full = SDL_GetWindowFlags(display.sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(display.sdl.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     display.wholeWindow = true;
 }
 
@@ -180,7 +179,7 @@ void toggleFullscreen() {
 // when sent and not at the display's refresh. Read again when the window moves to another display.
 void readRefreshRate() {
     SDL_DisplayMode mode{};
-    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(display.window), &mode) == 0 && mode.refresh_rate > 0)
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(display.sdl.window), &mode) == 0 && mode.refresh_rate > 0)
         display.refreshSeconds = 1.0 / mode.refresh_rate;
 }
 
@@ -306,15 +305,12 @@ void devicesChanged() {
 
 bool createWindow(int width, int height, bool fullscreen) {
     const Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    display.window =
-        SDL_CreateWindow(display.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-    if (!display.window) return false;
-    if (SDL_GetWindowSurface(display.window)) return true;
+    if (!openWindow(display.sdl, width, height, flags)) return false;
+    if (SDL_GetWindowSurface(display.sdl.window)) return true;
     // A driver without a framebuffer of its own (Wayland, the console's KMSDRM) has no surface:
     // SDL's renderer shows the picture there, on a window it makes anew for its GL if need be.
-    if (openRendererPresentation(display.window, width, height, display.rendered)) return true;
-    SDL_DestroyWindow(display.window);
-    display.window = nullptr;
+    if (openRendererPresentation(display.sdl.window, width, height, display.rendered)) return true;
+    closeWindow(display.sdl);
     return false;
 }
 
@@ -330,9 +326,7 @@ namespace {
 // Why the display failed, for the message that says so; read SDL's error first, as any later SDL
 // call may replace it.
 std::string failure;
-void noteFailure(const std::string& reason, const char* driver) {
-    failure = "SDL: " + reason + " (video driver: " + (driver && *driver ? driver : "none") + ")";
-}
+void noteFailure(const std::string& reason, const char* driver) { failure = sdlFailure(reason, driver); }
 // SDL's own error is stale when it fell back to an invisible driver: what helps is which drivers
 // it tried before, and where it looked for a display.
 std::string noDisplayReached(const char* fallback) {
@@ -367,28 +361,20 @@ void initGraphics() {
     if (!display.videoUsable) noteFailure(noDisplayReached(driver), driver);
 }
 
-Desktop queryDesktop() {
-    SDL_DisplayMode mode{};
-    if (!display.videoUsable || SDL_GetDesktopDisplayMode(0, &mode) != 0) return {};
-    return {mode.w, mode.h, static_cast<int>(SDL_BITSPERPIXEL(mode.format))};
-}
+Desktop queryDesktop() { return display.videoUsable ? desktopMode() : Desktop{}; }
 
-void setWindowTitle(std::string_view title) {
-    display.title = title;
-    if (display.window) SDL_SetWindowTitle(display.window, display.title.c_str());
-}
+void setWindowTitle(std::string_view title) { titleWindow(display.sdl, title); }
 
 void openScreen(int width, int height, bool fullscreen) {
-    if (!display.videoUsable || display.window) return;
+    if (!display.videoUsable || display.sdl.window) return;
     if (!createWindow(width, height, fullscreen) && !createWindow(width, height, !fullscreen)) {
         noteFailure(SDL_GetError(), SDL_GetCurrentVideoDriver());
         return;
     }
     readRefreshRate();
-    display.ownPixels.assign(static_cast<std::size_t>(width) * height, BLACK);
-    display.screen = new Image{width, height, display.ownPixels.data()};
+    display.screen = allocateImage(width, height, BLACK);
     SDL_StartTextInput();
-    display.windowWait = openWindowWait(windowConnection(display.window));
+    display.windowWait = openWindowWait(windowConnection(display.sdl.window));
     display.wholeWindow = true;
     show();
     // Gamepads after the first picture, which they would only delay (looking for them reads every
@@ -401,7 +387,7 @@ void openScreen(int width, int height, bool fullscreen) {
 }
 
 bool screenReady() { return display.screen != nullptr; }
-Image* Screen() { return display.screen; }
+Image* Screen() { return display.screen.get(); }
 
 void closeScreen() {
     closeWindowWait();
@@ -409,11 +395,8 @@ void closeScreen() {
     display.surfacePixels = nullptr;
     closeRendererPresentation(display.rendered);
     std::vector<std::uint32_t>().swap(display.staging);
-    if (display.window) SDL_DestroyWindow(display.window);  // its surface goes with it
-    delete display.screen;
-    std::vector<Colour>().swap(display.ownPixels);  // gives the memory back
-    display.window = nullptr;
-    display.screen = nullptr;
+    closeWindow(display.sdl);
+    display.screen.reset();
 }
 
 void lockScreen() { display.locked = true; }

@@ -39,8 +39,8 @@ struct HeadlessState {
     std::string programFolder;
     std::string title;
     std::string windowTitle;
-    Image* screen = nullptr;
-    Image* window = nullptr;  // what a window shows: only the parts frames sent, when asked for
+    PlatformImage screen;
+    PlatformImage window;  // what a window shows: only the parts frames sent, when asked for
     bool locked = false;
     bool dirty = false;
     PixelRect drawn;      // changed since the last frame
@@ -198,9 +198,8 @@ long long arrivedBy() {
 }
 
 void freeScreen() {
-    freeImage(state.screen);
-    freeImage(state.window);
-    state.screen = state.window = nullptr;
+    state.screen.reset();
+    state.window.reset();
 }
 
 }  // namespace
@@ -265,7 +264,7 @@ const Image* headlessWindow() {
                   state.screen->pixels + static_cast<std::size_t>(state.screen->width) * state.screen->height,
                   state.window->pixels);
     }
-    return state.window;
+    return state.window.get();
 }
 std::string headlessWindowTitle() { return state.windowTitle; }
 int headlessFramesShown() { return state.framesShown; }
@@ -309,7 +308,7 @@ void openScreen(int width, int height, bool fullscreen) {
 }
 
 bool screenReady() { return state.screen != nullptr; }
-Image* Screen() { return state.screen; }
+Image* Screen() { return state.screen.get(); }
 void closeScreen() { freeScreen(); }
 std::string displayFailure() { return state.failure; }
 

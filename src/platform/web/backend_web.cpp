@@ -18,15 +18,14 @@
 #include "platform/core/picture.h"
 #include "platform/sdl/controls.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/window.h"
 #include "platform/sound/arrivals.h"
 
 namespace {
 
 struct Canvas {
-    std::string title;
-    SDL_Window* window = nullptr;
-    Image* screen = nullptr;
-    std::vector<Colour> pixels;  // the Screen's; the canvas's surface keeps its own byte order
+    SdlWindow sdl;
+    PlatformImage screen;  // the canvas's surface keeps its own byte order
     bool locked = false;
     PixelRect drawn;  // changed on the Screen since the last picture shown
     bool whole = false;
@@ -48,11 +47,11 @@ double realSeconds() { return emscripten_get_now() / 1000.0; }
 
 // Sends what changed to the canvas, once per frame, as the page hands the browser back.
 void show() {
-    if (canvas.locked || !canvas.window || !canvas.screen) return;
+    if (canvas.locked || !canvas.sdl.window || !canvas.screen) return;
     const Image& picture = *canvas.screen;
     const PixelRect area = canvas.whole ? PixelRect{0, 0, picture.width - 1, picture.height - 1} : canvas.drawn;
     if (area.empty()) return;
-    SDL_Surface* surface = SDL_GetWindowSurface(canvas.window);
+    SDL_Surface* surface = SDL_GetWindowSurface(canvas.sdl.window);
     if (!surface || surface->format->BytesPerPixel != 4) return;
     canvas.whole = false;
     canvas.drawn = {};
@@ -63,7 +62,7 @@ void show() {
         copyScaled(picture, area, placePicture(surface->w, surface->h, picture.width, picture.height), pixels);
     if (sent.empty()) return;
     const SDL_Rect rect{sent.left, sent.top, sent.right - sent.left + 1, sent.bottom - sent.top + 1};
-    SDL_UpdateWindowSurfaceRects(canvas.window, &rect, 1);
+    SDL_UpdateWindowSurfaceRects(canvas.sdl.window, &rect, 1);
 }
 
 void pumpEvents() {
@@ -160,38 +159,27 @@ void initGraphics() {
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
     keyboardReset();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-        canvas.failure = std::string("SDL: ") + SDL_GetError() + " (video driver: emscripten)";
+        canvas.failure = sdlFailure(SDL_GetError(), "emscripten");
         return;
     }
     registerPageEvents();
     std::atexit(shutDown);
 }
 
-Desktop queryDesktop() {
-    SDL_DisplayMode mode{};
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return {};
-    return {mode.w, mode.h, static_cast<int>(SDL_BITSPERPIXEL(mode.format))};
-}
+Desktop queryDesktop() { return desktopMode(); }
 
-void setWindowTitle(std::string_view title) {
-    canvas.title = title;
-    if (canvas.window) SDL_SetWindowTitle(canvas.window, canvas.title.c_str());
-}
+void setWindowTitle(std::string_view title) { titleWindow(canvas.sdl, title); }
 
 // The canvas keeps its size whether fullscreen was asked for or not: the page scales it and takes
 // it fullscreen on the player's word.
 void openScreen(int width, int height, bool) {
-    if (canvas.window || !canvas.failure.empty()) return;
-    canvas.window =
-        SDL_CreateWindow(canvas.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
-    if (!canvas.window || !SDL_GetWindowSurface(canvas.window)) {
-        canvas.failure = std::string("SDL: ") + SDL_GetError() + " (video driver: emscripten)";
-        if (canvas.window) SDL_DestroyWindow(canvas.window);
-        canvas.window = nullptr;
+    if (canvas.sdl.window || !canvas.failure.empty()) return;
+    if (!openWindow(canvas.sdl, width, height, 0) || !SDL_GetWindowSurface(canvas.sdl.window)) {
+        canvas.failure = sdlFailure(SDL_GetError(), "emscripten");
+        closeWindow(canvas.sdl);
         return;
     }
-    canvas.pixels.assign(static_cast<std::size_t>(width) * height, BLACK);
-    canvas.screen = new Image{width, height, canvas.pixels.data()};
+    canvas.screen = allocateImage(width, height, BLACK);
     SDL_StartTextInput();
     canvas.whole = true;
     show();
@@ -199,14 +187,11 @@ void openScreen(int width, int height, bool) {
 }
 
 bool screenReady() { return canvas.screen != nullptr; }
-Image* Screen() { return canvas.screen; }
+Image* Screen() { return canvas.screen.get(); }
 
 void closeScreen() {
-    if (canvas.window) SDL_DestroyWindow(canvas.window);
-    delete canvas.screen;
-    std::vector<Colour>().swap(canvas.pixels);
-    canvas.window = nullptr;
-    canvas.screen = nullptr;
+    closeWindow(canvas.sdl);
+    canvas.screen.reset();
 }
 
 std::string displayFailure() { return canvas.failure; }
