@@ -422,7 +422,7 @@ TEST_F(InputPacedGame, APausedGameWakesOnceASecond) {
 }
 
 // A pause begun in the pass that also moved the piece (Left and P pressed together) leaves the
-// move's redraw for the game's return: the paused game rests all the same.
+// move's redraw for the game's return: the paused game waits quietly all the same.
 TEST_F(InputPacedGame, APauseBegunWithAMoveWakesOnceASecondToo) {
     headlessTypeKey(1.0, KEY_LEFT, "", 0.05);
     headlessTypeKey(1.0, KEY_P, "", 0.05);

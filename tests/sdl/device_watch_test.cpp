@@ -1,4 +1,4 @@
-// The watch of the input devices' folder that wakes a rest for a pad plugged in, on a folder of
+// The watch of the input devices' folder that wakes a quiet wait for a pad plugged in, on a folder of
 // the test's own: a device made there, or its permissions set, is told at once; a file read is not.
 #include <gtest/gtest.h>
 #include <stdlib.h>

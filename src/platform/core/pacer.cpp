@@ -51,11 +51,11 @@ void passWaited(Pacer& pacer) {
 }
 
 double answerLead(const InputNow& input, double realSeconds, double refreshSeconds) {
-    const bool answering = input.answered >= 0 && realSeconds < input.answered + refreshSeconds;
-    return input.arrived || answering ? ANSWER_LEAD_SECONDS : 0;
+    const bool showing = input.answered >= 0 && realSeconds < input.answered + refreshSeconds;
+    return input.arrived || showing ? ANSWER_LEAD_SECONDS : 0;
 }
 
-bool mayRestQuietly(const Pacer& pacer, const InputNow& input, double realSeconds, double refreshSeconds) {
+bool mayWaitQuietly(const Pacer& pacer, const InputNow& input, double realSeconds, double refreshSeconds) {
     return !pacer.longPause && !input.arrived && answerLead(input, realSeconds, refreshSeconds) == 0 && keyboardIdle();
 }
 
@@ -74,8 +74,8 @@ double showDeadline(double drawnAt, const InputNow& input, double realSeconds, d
 
 double waitDeadline(const Pacer& pacer, const InputNow& input, double realSeconds, double refreshSeconds) {
     const bool untilClock = pacer.longPause || answerLead(input, realSeconds, refreshSeconds) > 0;
-    const bool rest = mayRestQuietly(pacer, input, realSeconds, refreshSeconds);
-    return waitDeadline(pacer, untilClock, realSeconds, refreshSeconds, rest ? pacer.quiet : 0);
+    const bool quietly = mayWaitQuietly(pacer, input, realSeconds, refreshSeconds);
+    return waitDeadline(pacer, untilClock, realSeconds, refreshSeconds, quietly ? pacer.quiet : 0);
 }
 
 // The game's calls, the same on every platform: a pause is game time moving on, never a wait.

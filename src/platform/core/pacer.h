@@ -18,7 +18,8 @@
 //                ANSWER_LEAD_SECONDS ahead of real time, so that neither waits a pass's millisecond.
 //   quiet        a pass may say that nothing it shows or plays changes by itself before a game time
 //                (quietUntil: the credits' next step, gravity's next step); unless an input comes,
-//                the desktop then waits for the refresh after that time, not for each one before.
+//                the desktop then waits for the refresh after that time, not for each one before:
+//                a quiet wait.
 //   a long pause one of LONG_PAUSE_MS or more (a row's flash, the pause before the name entry): its
 //                picture is shown as it begins, the wait after its pass lasts until game time (not
 //                until a refresh), and what arrived during it is taken at its end.
@@ -79,12 +80,12 @@ struct InputNow {
 double answerLead(const InputNow& input, double realSeconds, double refreshSeconds);
 // Whether the wait may go on past the refreshes of the quiet stretch the pass said: only while no
 // input could act in between (a held key repeats by game time) and no long pause is under way.
-bool mayRestQuietly(const Pacer& pacer, const InputNow& input, double realSeconds, double refreshSeconds);
+bool mayWaitQuietly(const Pacer& pacer, const InputNow& input, double realSeconds, double refreshSeconds);
 // Until when the desktop waits, unless an input comes first: game time itself after a long pause
 // or while an input that arrived waits for it, else the display's first refresh at or after game
-// time, or after the quiet time where the pass said one and may rest (at most
+// time, or after the quiet time where the pass said one and a quiet wait may go past (at most
 // LONGEST_QUIET_WAIT_SECONDS ahead; refreshes fall on whole multiples of `refreshSeconds`). Real
-// time when game time is not ahead: no wait, only a look at the input.
+// time when game time is not ahead: no wait, only a read of the input.
 double waitDeadline(const Pacer& pacer, const InputNow& input, double realSeconds, double refreshSeconds);
 // When a picture drawn at game time `drawnAt` is shown: at once where real time (with the lead) has
 // reached it, else at the refresh it would have been shown at had the passes waited before drawing

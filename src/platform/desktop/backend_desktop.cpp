@@ -50,8 +50,8 @@ struct Display {
     bool batchShowing = false;  // a batch was unlocked and waits to be shown
     double refreshSeconds = 1.0 / 60;
     double lastShown = -1.0;
-    double answering = -1.0;  // when an input acted whose picture is not yet shown; -1: none
-    bool windowWait = false;  // the pads' looks may wait on the window's connection (window_wait.h)
+    double answered = -1.0;   // when an input acted whose picture is not yet shown; -1: none
+    bool windowWait = false;  // the waits between pad reads may be on the window's connection (window_wait.h)
 };
 
 Display display;
@@ -133,7 +133,7 @@ void show() {
     display.wholeWindow = false;
     display.drawn = {};
     display.lastShown = now();
-    display.answering = -1.0;
+    display.answered = -1.0;
     if (area.empty()) return;
     if (!surface) {
         presentWithRenderer(display.rendered, picture, area);
@@ -175,7 +175,7 @@ void toggleFullscreen() {
 }
 
 // The display's refresh as SDL gives it, in whole Hz (SDL 3's fraction rounded by sdl2-compat):
-// the rests' grid of refreshes, which only paces the wake-ups, as the window's surface is shown
+// the quiet waits' grid of refreshes, which only paces the wake-ups, as the window's surface is shown
 // when sent and not at the display's refresh. Read again when the window moves to another display.
 void readRefreshRate() {
     SDL_DisplayMode mode{};
@@ -261,11 +261,11 @@ void readArrived(double at) {
 }
 
 // Between two waits the passes run back to back for a moment only: what arrives meanwhile is read
-// at the next wait, which then returns at once, rather than by a look at the window per pass. The
+// at the next wait, which then returns at once, rather than by a read of the window per pass. The
 // pads are read at every wait and every pass, since a virtual pad keeps only its state: a release
 // and a new press between two reads would be lost. Passes that catch up with real time run within
 // microseconds, in which no real pad moves: there they are read once per refresh of game time, as
-// a rest looks at them once per refresh of real time, since a reading costs more than the pass (the
+// a quiet wait reads them once per refresh of real time, since a reading costs more than the pass (the
 // pads' hot-plug sockets are polled each time).
 void pumpEvents() {
     if (padsOpen()) {
@@ -274,7 +274,7 @@ void pumpEvents() {
         if (!catchingUp || clock - padsReadAt >= display.refreshSeconds) readPads(real);
     }
     while (!arrived.empty() && arrived.front().at <= thePacer().clock) {
-        display.answering = arrived.front().at;
+        display.answered = arrived.front().at;
         actOn(arrived.front().event);
         arrived.pop_front();
     }
@@ -295,8 +295,8 @@ bool requestedDriver(const char* driver) {
     return wanted && SDL_strcasecmp(wanted, driver) == 0;
 }
 
-// A device plugged in, said by the device watch's thread: the rests look at the pads at every
-// refresh for a while (padLook), as SDL may hear of it from udev a little later.
+// A device plugged in, said by the device watch's thread: the quiet waits read the pads at every
+// refresh for a while (nextPadRead), as SDL may hear of it from udev a little later.
 std::atomic<double> devicesChangedAt{-1e9};
 void devicesChanged() {
     devicesChangedAt = realSeconds();
@@ -381,7 +381,7 @@ void openScreen(int width, int height, bool fullscreen) {
     // input device). Without them the keyboard still plays the whole game; pads present now
     // announce themselves with the first events.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-    // A pad plugged in during a rest, as the system tells of it (device_watch.h); one watch for the
+    // A pad plugged in during a quiet wait, as the system tells of it (device_watch.h); one watch for the
     // process.
     [[maybe_unused]] static const bool watching = watchDevices("/dev/input", devicesChanged);
 }
@@ -422,12 +422,12 @@ void endTextEntry() { keyboardTextEntry(false); }
 namespace {
 // What the wait knows of the input now (pacer.h): whether an input that arrived waits for game
 // time to act, and when one acted whose picture is not yet shown.
-InputNow inputNow() { return {!arrived.empty(), display.answering}; }
+InputNow inputNow() { return {!arrived.empty(), display.answered}; }
 double lead() { return answerLead(inputNow(), now(), display.refreshSeconds); }
 
 struct Wake {
-    double at;     // real seconds
-    bool stirred;  // an event came, or the pads moved
+    double at;   // real seconds
+    bool moved;  // an event came, or the pads moved
 };
 
 int millisecondsUntil(double deadline) {
@@ -455,17 +455,17 @@ Wake waitForInput(double deadline) {
     return readAfterWait(woken, woke);
 }
 
-// SDL's wait does not watch the pads (sdl_reliances.cpp): with one open, a wait through a quiet stretch
-// looks at them at each of the display's refreshes, and sleeps on where they did not move. A pad
-// nobody has touched for PAD_ASLEEP_SECONDS (one lying on the desk, plugged in) is looked at every
-// other refresh: each look is a wake of the process, and only the first press after the quiet may
-// come a refresh later, which no player notices on a menu or in a pause.
-// For DEVICE_SETTLING_SECONDS after the system made a new device, every refresh looks (SDL hears
-// of it from udev only once udev has set it up), so a pad plugged in is found within a refresh of
-// that, not at the end of the rest.
+// SDL's wait does not watch the pads (sdl_reliances.cpp): with one open, a quiet wait reads them at
+// each of the display's refreshes, and sleeps on where they did not move. A pad nobody has touched
+// for PAD_ASLEEP_SECONDS (one lying on the desk, plugged in) is read every other refresh: each read
+// is a wake of the process, and only the first press after the quiet may come a refresh later,
+// which no player notices on a menu or in a pause.
+// For DEVICE_SETTLING_SECONDS after the system made a new device, they are read at every refresh
+// (SDL hears of it from udev only once udev has set it up), so a pad plugged in is found within a
+// refresh of that, not at the end of the quiet wait.
 constexpr double PAD_ASLEEP_SECONDS = 10;
 constexpr double DEVICE_SETTLING_SECONDS = 2;
-double padLook(double deadline, double refreshSeconds) {
+double nextPadRead(double deadline, double refreshSeconds) {
     const double real = now();
     const bool settling = real - devicesChangedAt < DEVICE_SETTLING_SECONDS;
     if (!padsOpen()) padsMovedAt = -1e9;  // the next pad plugged in starts untouched
@@ -487,7 +487,7 @@ namespace {
 // The wait after a pass, once game time is ahead of real time (or the passes kept the processor too
 // long): the picture if it changed, then a wait until the next refresh or input, or past a quiet
 // stretch; after a long pause, or while an input that arrived waits for game time, until game time.
-// The pads are looked at meanwhile where SDL's wait does not watch them.
+// The pads are read meanwhile where SDL's wait does not watch them.
 void waitAfterPass() {
     Pacer& pacer = thePacer();
     if (!passesWait(pacer, now() + lead())) return;
@@ -495,12 +495,12 @@ void waitAfterPass() {
         showIfDue(false);
         const InputNow input = inputNow();
         const double real = now();
-        const bool rest = mayRestQuietly(pacer, input, real, display.refreshSeconds);
+        const bool quietly = mayWaitQuietly(pacer, input, real, display.refreshSeconds);
         double deadline = waitDeadline(pacer, input, real, display.refreshSeconds);
         if (pending() && presentThrottled()) deadline = std::min(deadline, display.lastShown + display.refreshSeconds);
-        const auto until = [&] { return rest ? padLook(deadline, display.refreshSeconds) : deadline; };
+        const auto until = [&] { return quietly ? nextPadRead(deadline, display.refreshSeconds) : deadline; };
         Wake wake = waitForInput(until());
-        while (!wake.stirred && wake.at < deadline) wake = waitAgain(until());  // the pads did not move
+        while (!wake.moved && wake.at < deadline) wake = waitAgain(until());  // the pads did not move
         if (wakeResumes(pacer, wake.at + lead())) return;
     }
 }

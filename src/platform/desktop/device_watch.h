@@ -1,6 +1,6 @@
 // A pad plugged in while the desktop sleeps through a quiet stretch: SDL finds new pads only when
-// they are read (SDL_GameControllerUpdate), and a rest reads them only when it wakes, so without
-// a word from the system a pad plugged in would be noticed up to a rest's length later.
+// they are read (SDL_GameControllerUpdate), and a quiet wait reads them only when it wakes, so
+// without a word from the system a pad plugged in would be noticed up to a quiet wait's length later.
 #pragma once
 
 // Calls `changed` from a thread of its own whenever a device appears in `folder` (the input

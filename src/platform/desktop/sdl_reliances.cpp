@@ -41,8 +41,8 @@ void setSdlReliances() {
 #endif
     // 2.26, 2.32, 3.2: with a pad open and SDL reading it, SDL's wait polls it every millisecond
     // or so (its wait on the window's connection is only taken without one): 450 to 520 wake-ups a
-    // second on the idle title. The pads are read with the other input instead (backend_sdl.cpp),
-    // and every rest looks at them by the next refresh: some 80 (docs/performance.md).
+    // second on the idle title. The pads are read with the other input instead (backend_desktop.cpp),
+    // and every quiet wait reads them by the next refresh: some 80 (docs/performance.md).
     SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
 }
 

@@ -11,6 +11,6 @@ void setSdlReliances();
 // Whether `driver`, the video driver SDL picked, shows nothing: SDL falls back to one where no
 // display is reachable, and that is no display unless SDL_VIDEODRIVER asked for it.
 bool invisibleVideoDriver(const char* driver);
-// The descriptor of the window's connection to its X server, for the rests' cheap wait
+// The descriptor of the window's connection to its X server, for the quiet waits' cheap wait
 // (window_wait.h); -1 where the window is not on X.
 int windowConnection(SDL_Window* window);

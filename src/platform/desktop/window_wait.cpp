@@ -1,4 +1,4 @@
-// The rests' cheap wait (window_wait.h): poll() on the X connection and an eventfd of our own.
+// The quiet waits' cheap wait (window_wait.h): poll() on the X connection and an eventfd of our own.
 #include "platform/desktop/window_wait.h"
 
 #if defined(__linux__)

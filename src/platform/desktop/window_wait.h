@@ -1,8 +1,8 @@
-// A cheap wait for the desktop's rests with a gamepad open (backend_sdl.cpp): SDL's wait does not
-// watch the pads, so such a rest looks at them at every refresh of the display; where the window is
-// on X, a look that sleeps in poll() on the X connection costs a fraction of SDL_WaitEventTimeout,
-// which reads the connection a dozen times at each entry. Elsewhere (Wayland, Windows) there is
-// none, and the looks go through SDL's wait.
+// A cheap wait for the desktop's quiet waits with a gamepad open (backend_desktop.cpp): SDL's wait
+// does not watch the pads, so such a wait wakes to read them at every refresh of the display; where
+// the window is on X, sleeping in poll() on the X connection between those reads costs a fraction
+// of SDL_WaitEventTimeout, which reads the connection a dozen times at each entry. Elsewhere
+// (Wayland, Windows) there is none, and the wait goes through SDL's.
 #pragma once
 
 // Waits on the window's connection, the descriptor windowConnection found (sdl_reliances.h);

@@ -65,7 +65,7 @@ struct HeadlessState {
     int framesWaited = 0;
     bool userFilesSettled = true;
     // Paced by input: the time of an input that acted and whose picture is not yet shown.
-    double answering = -1;
+    double answered = -1;
 };
 
 HeadlessState state;
@@ -110,7 +110,7 @@ HeldKey* nextRepeat(long long until) {
 void show() {
     if (!state.dirty || state.locked) return;
     state.dirty = false;
-    state.answering = -1;
+    state.answered = -1;
     state.lastFrame = state.drawn;
     state.drawn = {};
     state.drawnAt = -1;
@@ -151,7 +151,7 @@ InputNow inputNow() {
     const bool arrived = (!state.events.empty() && state.events.front().at <= real) ||
                          std::any_of(state.heldKeys.begin(), state.heldKeys.end(),
                                      [&](const HeldKey& k) { return k.nextRepeat <= real; });
-    return {arrived, state.answering};
+    return {arrived, state.answered};
 }
 
 // The desktop's wait after a pass: the picture is shown if it changed, once its time has come (a
@@ -359,11 +359,11 @@ void pumpKeyEvents() {
             keyboardPress(repeat->scancode, !repeat->text.empty(), true);
             keyboardText(repeat->text);
             if (state.pacing == HeadlessState::Pacing::ByInput)
-                state.answering = static_cast<double>(repeat->nextRepeat) / 1e6;
+                state.answered = static_cast<double>(repeat->nextRepeat) / 1e6;
             repeat->nextRepeat += state.repeatInterval;
         } else if (scripted) {
             if (state.pacing == HeadlessState::Pacing::ByInput)
-                state.answering = static_cast<double>(state.events[done].at) / 1e6;
+                state.answered = static_cast<double>(state.events[done].at) / 1e6;
             deliver(state.events[done++]);
         } else {
             break;
