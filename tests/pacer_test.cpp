@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -77,10 +78,25 @@ TEST(FramePacingRule, AFrameResumesOnceRealTimeHasReachedTheClockAndCatchesUpAtM
     }
 }
 
-// A game on the headless backend paced by frames; every pause is noted with the real time at which
-// it began and the frame it belongs to.
-struct PacedGame : PlayFixture {
+// A game on the headless backend, started paced by `pace` at 60 Hz with `observer` told of every
+// pause, and ended with the test.
+struct GameOnTheClock : PlayFixture {
     Game game;
+    void startPaced(void (*pace)(double, double), std::function<void(int)> observer) {
+        seedRandom(3);
+        pace(FRAME, 0);
+        headlessOnPause(std::move(observer));
+        startGame(game);
+    }
+    void TearDown() override {
+        endGame(game);
+        PlayFixture::TearDown();
+    }
+};
+
+// A game paced by frames; every pause is noted with the real time at which it began and the frame
+// it belongs to.
+struct PacedGame : GameOnTheClock {
     struct Pause {
         int milliseconds;
         double real;
@@ -90,14 +106,8 @@ struct PacedGame : PlayFixture {
 
     void SetUp() override {
         PlayFixture::SetUp();
-        seedRandom(3);
-        headlessPaceByFrames(FRAME);
-        headlessOnPause([this](int ms) { pauses.push_back({ms, headlessRealSeconds(), headlessFramesWaited()}); });
-        startGame(game);
-    }
-    void TearDown() override {
-        endGame(game);
-        PlayFixture::TearDown();
+        startPaced(headlessPaceByFrames,
+                   [this](int ms) { pauses.push_back({ms, headlessRealSeconds(), headlessFramesWaited()}); });
     }
     void playUntilReal(double seconds) {
         runPassesOf([&] {
@@ -291,8 +301,7 @@ TEST(DesktopPacingRule, AQuietStretchIsSleptThroughUntilTheRefreshAfterIt) {
 
 // A game paced as the desktop paces it; every pause is noted with the game's and the real time at
 // which it began, the piece's column, the pictures shown by then, and whether it is its pass's first.
-struct InputPacedGame : PlayFixture {
-    Game game;
+struct InputPacedGame : GameOnTheClock {
     struct Pause {
         double clock, real;
         int x, shown, y;
@@ -303,17 +312,10 @@ struct InputPacedGame : PlayFixture {
 
     void SetUp() override {
         PlayFixture::SetUp();
-        seedRandom(3);
-        headlessPaceByInput(FRAME);
-        headlessOnPause([this](int) {
+        startPaced(headlessPaceByInput, [this](int) {
             pauses.push_back({timerSeconds(), headlessRealSeconds(), game.position.x, headlessFramesShown(),
                               game.position.y, std::exchange(passBegun, false)});
         });
-        startGame(game);
-    }
-    void TearDown() override {
-        endGame(game);
-        PlayFixture::TearDown();
     }
     // Until real time has come to `seconds` and the passes have caught up with it: after a quiet
     // stretch real time is ahead until they have.

@@ -151,22 +151,30 @@ export async function storeTable(page, bytes) {
   assert.equal(refused, null, 'the browser\'s storage refused the table');
 }
 
-// The table the browser's storage keeps for the game, read from the store itself; null when none.
-export async function storedTable(page) {
-  const bytes = await page.evaluate((path) => new Promise((resolve, reject) => {
-    const request = indexedDB.open('/stapelo', 21);
+// The stored record of the table (its time stamp, mode and bytes), read from the store itself;
+// null when none. A test that holds back the page's own opens keeps the real one as
+// window.stapeloRealOpen.
+export const storedRecord = (page) =>
+  page.evaluate((path) => new Promise((resolve, reject) => {
+    const open = window.stapeloRealOpen ?? ((...args) => indexedDB.open(...args));
+    const request = open('/stapelo', 21);
     request.onerror = () => reject(request.error);
     request.onsuccess = () => {
       const db = request.result;
       const get = db.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').get(path);
       get.onsuccess = () => {
         db.close();
-        resolve(get.result ? [...get.result.contents] : null);
+        const entry = get.result;
+        resolve(entry && { timestamp: entry.timestamp.getTime(), mode: entry.mode, contents: [...entry.contents] });
       };
       get.onerror = () => reject(get.error);
     };
   }), TABLE);
-  return bytes && Buffer.from(bytes);
+
+// The table's bytes as the browser's storage keeps them; null when none.
+export async function storedTable(page) {
+  const record = await storedRecord(page);
+  return record && Buffer.from(record.contents);
 }
 
 // Two tabs of one browser, sharing its storage: a game in each to its name entry, then the names

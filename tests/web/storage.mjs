@@ -7,7 +7,7 @@
 // URL serves build-web/; RENDER_SCREENS is taken for the same arguments as play.mjs, and unused.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { TABLE, highscoreTable, launch, loadTitle, newPage, playGame, readTable } from './lib.mjs';
+import { TABLE, highscoreTable, launch, loadTitle, newPage, playGame, readTable, storedRecord } from './lib.mjs';
 
 const [url] = process.argv.slice(2);
 assert.ok(url, 'usage: node storage.mjs URL [RENDER_SCREENS]');
@@ -50,23 +50,6 @@ async function storagePage() {
   await page.addInitScript(storageControl, [LATE_MS]);
   return page;
 }
-
-// The stored record of the table, read from the store directly.
-const storedRecord = (page) =>
-  page.evaluate((path) => new Promise((resolve, reject) => {
-    const request = window.stapeloRealOpen('/stapelo', 21);
-    request.onerror = () => reject(request.error);
-    request.onsuccess = () => {
-      const db = request.result;
-      const get = db.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').get(path);
-      get.onsuccess = () => {
-        db.close();
-        const entry = get.result;
-        resolve(entry && { timestamp: entry.timestamp.getTime(), mode: entry.mode, contents: [...entry.contents] });
-      };
-      get.onerror = () => reject(get.error);
-    };
-  }), TABLE);
 
 before(async () => {
   browser = await launch();
