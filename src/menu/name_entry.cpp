@@ -183,7 +183,6 @@ void endNameEntry(NameEntry& entry) {
     if (!entry.place) return;
     endTextEntry();
     entry.font.reset();
-    setEntryName(entry.table[*entry.place - 1], entry.name);
     // Placed again in the table as it is now: another copy of the game may have saved meanwhile.
     if (!entry.fileKept) saveResult(entry.points, entry.name);
 }

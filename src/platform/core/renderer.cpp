@@ -13,7 +13,7 @@
 
 namespace {
 
-// Which images are live, for the checks of programmer errors (platform/check.h). With the checks
+// Which images are live, for the checks of programmer errors (check.h). With the checks
 // on every image created is known, so that a wrong handle stops at the call that used it; without
 // them only a missing image is caught.
 #ifdef NDEBUG
