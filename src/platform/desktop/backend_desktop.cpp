@@ -51,7 +51,6 @@ struct Display {
     double refreshSeconds = 1.0 / 60;
     double lastShown = -1.0;
     double answered = -1.0;   // when an input acted whose picture is not yet shown; -1: none
-    double drawnAt = -1.0;    // the game time of the latest drawing not yet shown; -1: none
     bool windowWait = false;  // the waits between pad reads may be on the window's connection (window_wait.h)
 };
 
@@ -135,7 +134,6 @@ void show() {
     display.drawn = {};
     display.lastShown = now();
     display.answered = -1.0;
-    display.drawnAt = -1.0;
     if (area.empty()) return;
     if (!surface) {
         presentWithRenderer(display.rendered, picture, area);
@@ -405,13 +403,9 @@ void lockScreen() { display.locked = true; }
 void unlockScreen() {
     display.locked = false;
     display.batchShowing = true;  // shown once the passes have caught up with real time
-    display.drawnAt = std::max(display.drawnAt, timerSeconds());
 }
 
-void screenDrawn(const PixelRect& area) {
-    display.drawn = unite(display.drawn, area);
-    display.drawnAt = std::max(display.drawnAt, timerSeconds());
-}
+void screenDrawn(const PixelRect& area) { display.drawn = unite(display.drawn, area); }
 void imageCountChanged(int) {}
 bool userFilesSettled() { return true; }
 
@@ -491,27 +485,23 @@ Wake waitAgain(double deadline) {
 
 namespace {
 // The wait after a pass, once game time is ahead of real time (or the passes kept the processor too
-// long): the picture if it changed, once its time has come (a long pause's was shown as it began),
-// then a wait until the next refresh or input, or past a quiet stretch; after a long pause, or
-// while an input that arrived waits for game time, until game time. The pads are read meanwhile
-// where SDL's wait does not watch them.
+// long): the picture if it changed, then a wait until the next refresh or input, or past a quiet
+// stretch; after a long pause, or while an input that arrived waits for game time, until game time.
+// The pads are read meanwhile where SDL's wait does not watch them.
 void waitAfterPass() {
     Pacer& pacer = thePacer();
     if (!passesWait(pacer, now() + lead())) return;
     for (;;) {
+        showIfDue(false);
         const InputNow input = inputNow();
         const double real = now();
-        const double showAt = showDeadline(display.drawnAt, input, real, display.refreshSeconds);
-        if (!pacer.longPause && showAt <= real) showIfDue(false);
         const bool quietly = mayWaitQuietly(pacer, input, real, display.refreshSeconds);
-        const double deadline = waitDeadline(pacer, input, real, display.refreshSeconds);
-        double wakeAt = deadline;
-        if (pending() && !pacer.longPause) wakeAt = std::min(wakeAt, std::max(showAt, real));
-        if (pending() && presentThrottled()) wakeAt = std::min(wakeAt, display.lastShown + display.refreshSeconds);
-        const auto until = [&] { return quietly ? nextPadRead(wakeAt, display.refreshSeconds) : wakeAt; };
+        double deadline = waitDeadline(pacer, input, real, display.refreshSeconds);
+        if (pending() && presentThrottled()) deadline = std::min(deadline, display.lastShown + display.refreshSeconds);
+        const auto until = [&] { return quietly ? nextPadRead(deadline, display.refreshSeconds) : deadline; };
         Wake wake = waitForInput(until());
-        while (!wake.moved && wake.at < wakeAt) wake = waitAgain(until());  // the pads did not move
-        if (wakeResumes(pacer, wake.at + lead(), deadline)) return;
+        while (!wake.moved && wake.at < deadline) wake = waitAgain(until());  // the pads did not move
+        if (wakeResumes(pacer, wake.at + lead())) return;
     }
 }
 }  // namespace
