@@ -63,8 +63,9 @@ bool passesWait(const Pacer& pacer, double realSeconds);
 // A wake at real time (with the lead): true when the passes go on, real time having reached game
 // time. The passes then run up to real time, all that a wait to `deadline` (at most game time: a
 // frame, a refresh) left them, and CATCH_UP_SECONDS of a late wake past it; the rest of the gap is
-// skipped. So a quiet stretch's passes run at its end, which cost next to nothing, while a
-// suspended machine or a hidden page does not replay what it missed.
+// skipped. So a quiet stretch's passes run at its end where the wait's deadline is given (the
+// headless backend, whose passes cost no real time), while a suspended machine or a hidden page
+// does not replay what it missed. The desktop gives none: see its wait.
 bool wakeResumes(Pacer& pacer, double realSeconds, double deadline = 0);
 // The wait after a pass is over, or there was none: what arrived during a long pause is taken now,
 // at its end, and the pass's quiet and long pause are forgotten.

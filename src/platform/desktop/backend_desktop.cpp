@@ -501,6 +501,9 @@ void waitAfterPass() {
         const auto until = [&] { return quietly ? nextPadRead(deadline, display.refreshSeconds) : deadline; };
         Wake wake = waitForInput(until());
         while (!wake.moved && wake.at < deadline) wake = waitAgain(until());  // the pads did not move
+        // Without the wait's deadline: a wake in a quiet stretch skips all but its last
+        // CATCH_UP_SECONDS of passes, for running all of them (up to a second's) before a key's pass
+        // would delay its picture by some 3 ms (docs/performance.md).
         if (wakeResumes(pacer, wake.at + lead())) return;
     }
 }
