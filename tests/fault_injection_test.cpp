@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -180,8 +181,10 @@ void killSavesAtRandom(const fs::path& folder, bool inPlace) {
         const int saves = std::uniform_int_distribution<int>(1, 3)(random);
         char byte;
         for (int s = 0; s < saves; ++s) ASSERT_EQ(read(pipeEnds[0], &byte, 1), 1);
-        for (int spin = std::uniform_int_distribution<int>(0, 200000)(random); spin > 0; --spin)
-            __asm__ volatile("" ::: "memory");  // a busy wait the compiler keeps
+        // A sleep, not a busy wait: on a busy machine the child may share one processor with this
+        // process, and would then stand still at its last report until killed there.
+        const timespec pause{0, std::uniform_int_distribution<long>(1000, 300000)(random)};
+        nanosleep(&pause, nullptr);
         const int signal = SIGNALS[kill % std::size(SIGNALS)];
         ASSERT_EQ(::kill(child.pid, signal), 0);
         const int status = child.wait();
