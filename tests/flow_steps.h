@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "app/flow.h"
-#include "platform/core/graphics.h"
+#include "run_passes.h"
 
 // Far more steps than any screen of a test takes; a screen that never ends fails the test.
 inline constexpr long FLOW_STEP_LIMIT = 20'000'000;
@@ -14,20 +14,15 @@ inline constexpr long FLOW_STEP_LIMIT = 20'000'000;
 // Steps until `done` holds (asked before each step) or the visit is over, in the platform's loop,
 // so that a real backend waits between the steps as it does between the program's passes.
 inline void stepFlowUntil(Flow& flow, const std::function<bool(const Flow&)>& done) {
-    static Flow* stepped;
-    static const std::function<bool(const Flow&)>* until;
-    static long steps;
-    stepped = &flow;
-    until = &done;
-    steps = 0;
-    runPasses([] {
-        if (stepped->scene == Scene::None || (*until)(*stepped)) return false;
+    long steps = 0;
+    runPassesOf([&] {
+        if (flow.scene == Scene::None || done(flow)) return false;
         if (steps++ == FLOW_STEP_LIMIT) {
-            ADD_FAILURE() << "the flow is still on scene " << static_cast<int>(stepped->scene) << " after "
+            ADD_FAILURE() << "the flow is still on scene " << static_cast<int>(flow.scene) << " after "
                           << FLOW_STEP_LIMIT << " steps";
             return false;
         }
-        stepFlow(*stepped);
+        stepFlow(flow);
         return true;
     });
 }

@@ -15,19 +15,12 @@
 #include "game/line_clear.h"
 #include "game_support.h"
 #include "menu/main_menu.h"
+#include "run_passes.h"
 
 namespace {
 
 constexpr double FRAME = 1.0 / 60;
 constexpr double PASS_MS = 0.001;
-
-// Runs `pass` in the platform's loop, which waits for the frames between passes, as the page does.
-template <class Pass>
-void runPassesOf(Pass pass) {
-    static Pass* running = nullptr;
-    running = &pass;
-    runPasses([] { return (*running)(); });
-}
 
 TEST(FramePacingRule, APauseHandsThePageBackOnlyWhenTheClockIsAheadOrThePassesKeptItTooLong) {
     struct Case {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "../flow_steps.h"
+#include "../run_passes.h"
 #include "app/startup.h"
 #include "game/game_loop.h"
 #include "menu/main_menu.h"
@@ -27,16 +28,12 @@ struct Gamepad : ::testing::Test {
     // Whether `seen` holds within a second of 1 ms passes, run in the platform's loop, which reads
     // the window's and the pads' events as it waits between them.
     static bool withinASecond(const std::function<bool()>& seen) {
-        static const std::function<bool()>* check;
-        static double end;
-        static bool held;
-        check = &seen;
-        end = timerSeconds() + 1;
-        held = false;
-        runPasses([] {
+        const double end = timerSeconds() + 1;
+        bool held = false;
+        runPassesOf([&] {
             if (timerSeconds() >= end) return false;
             sleepFor(1);
-            held = (*check)();
+            held = seen();
             return !held;
         });
         return held;
@@ -54,15 +51,10 @@ struct Gamepad : ::testing::Test {
     }
     // Plays passes in the platform's loop until `done` holds, for at most two seconds.
     static bool playUntil(Game& game, const std::function<bool()>& done) {
-        static Game* played;
-        static const std::function<bool()>* finished;
-        static double end;
-        played = &game;
-        finished = &done;
-        end = timerSeconds() + 2;
-        runPasses([] {
-            if ((*finished)() || timerSeconds() >= end) return false;
-            playPass(*played);
+        const double end = timerSeconds() + 2;
+        runPassesOf([&] {
+            if (done() || timerSeconds() >= end) return false;
+            playPass(game);
             return true;
         });
         return done();

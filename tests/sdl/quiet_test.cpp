@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "../run_passes.h"
 #include "../tone.h"
 #include "app/startup.h"
 #include "platform/backend.h"
@@ -35,15 +36,11 @@ long long wakeUps() {
 // real seconds taken.
 template <typename Done>
 double quietPasses(double until, Done done) {
-    static double quietEnd;
-    static Done* finished;
-    quietEnd = until;
-    finished = &done;
     const double start = realSeconds();
-    runPasses([] {
-        if ((*finished)() || timerSeconds() >= quietEnd) return false;
+    runPassesOf([&] {
+        if (done() || timerSeconds() >= until) return false;
         isKeyDown(KEY_SPACE);
-        quietUntil(quietEnd);
+        quietUntil(until);
         sleepFor(1);
         return true;
     });
